@@ -1,0 +1,106 @@
+#include "run_time.h"
+
+#include <cstddef>
+
+#include "console.h"
+#include "platform.h"
+
+namespace {
+
+std::uint16_t io_error = 0; // the pending I/O error number, 0 for none
+
+constexpr std::int32_t RANGE16_OFFSET = 32768; // maps -32768..32767 onto 0..65535
+constexpr std::uint32_t RANGE16_SPAN = 65535;
+
+// The call instruction itself, not the one after it: a call that never
+// returns may be the last instruction of its function.
+const void* call_site(const void* return_address) {
+    return static_cast<const char*>(return_address) - 1;
+}
+
+// Appends the decimal digits of a number, with no sign, zeros or blanks.
+std::size_t put_decimal(char* out, std::uint16_t number) {
+    char digits[5];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = digits[count - 1 - i];
+    }
+    return count;
+}
+
+// Appends exactly 8 upper-case hexadecimal digits.
+std::size_t put_hex8(char* out, std::uint32_t value) {
+    constexpr char HEX[] = "0123456789ABCDEF";
+    for (int i = 7; i >= 0; --i) {
+        out[i] = HEX[value & 0xF];
+        value >>= 4;
+    }
+    return 8;
+}
+
+std::size_t put_text(char* out, const char* text) {
+    std::size_t count = 0;
+    while (text[count] != '\0') {
+        out[count] = text[count];
+        ++count;
+    }
+    return count;
+}
+
+// The three report lines, each written with one plain write; the first
+// write that fails drops the rest.
+void write_report(std::uint16_t number, std::uint32_t place) {
+    char line[48];
+    std::size_t length = put_text(line, "Runtime error ");
+    length += put_decimal(line + length, number);
+    length += put_text(line + length, " at $");
+    length += put_hex8(line + length, place);
+    length += put_text(line + length, "\r\n");
+    if (!platform::write_stdout(line, length)) {
+        return;
+    }
+    length = put_text(line, "  $");
+    length += put_hex8(line + length, place);
+    length += put_text(line + length, "\r\n");
+    if (!platform::write_stdout(line, length)) {
+        return;
+    }
+    platform::write_stdout("\r\n", 2);
+}
+
+} // namespace
+
+[[gnu::noinline]] std::int16_t check_range16(std::int32_t value) {
+    const std::uint32_t shifted =
+        static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(RANGE16_OFFSET);
+    if (shifted > RANGE16_SPAN) {
+        run_time_stop_at(ERROR_RANGE, call_site(__builtin_return_address(0)));
+    }
+    return static_cast<std::int16_t>(value);
+}
+
+[[gnu::noinline]] void check_io() {
+    const std::uint16_t number = io_error;
+    if (number != 0) {
+        io_error = 0;
+        run_time_stop_at(number, call_site(__builtin_return_address(0)));
+    }
+}
+
+[[gnu::noinline]] void run_time_stop(std::uint16_t number) {
+    run_time_stop_at(number, call_site(__builtin_return_address(0)));
+}
+
+void run_time_stop_at(std::uint16_t number, const void* place) {
+    write_report(number, platform::code_place(place));
+    console_pass_on_output();
+    platform::exit_process(number);
+}
+
+void set_io_error(std::uint16_t number) { io_error = number; }
+
+std::uint16_t pending_io_error() { return io_error; }
