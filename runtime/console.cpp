@@ -264,7 +264,9 @@ void edit_line() {
     }
 }
 
-bool input_used_up() { return read_position >= input_end; }
+bool input_used_up() {
+    return read_position >= input_end;
+}
 
 } // namespace
 
@@ -297,7 +299,9 @@ void write_text(Text text) {
     }
 }
 
-void finish_write() { show_output(); }
+void finish_write() {
+    show_output();
+}
 
 void write_line(Text text) {
     write_text(text);

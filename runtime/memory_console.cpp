@@ -13,8 +13,8 @@ struct Cell {
 
 memory_console::Setup setup;
 std::vector<Cell> cells;
-platform::Position put_cursor;     // where the next put lands
-platform::Position shown_cursor;   // the visible cursor after the last flush
+platform::Position put_cursor;   // where the next put lands
+platform::Position shown_cursor; // the visible cursor after the last flush
 std::deque<platform::Key> script;
 bool input_closed = false;
 int flushes = 0;
@@ -77,9 +77,13 @@ void press_extended(std::uint8_t code) {
     script.push_back({platform::Key::Kind::extended, code});
 }
 
-void end_input() { script.push_back({platform::Key::Kind::end_of_input, 0}); }
+void end_input() {
+    script.push_back({platform::Key::Kind::end_of_input, 0});
+}
 
-std::uint8_t cell(std::uint32_t column, std::uint32_t row) { return at(column, row).byte; }
+std::uint8_t cell(std::uint32_t column, std::uint32_t row) {
+    return at(column, row).byte;
+}
 
 std::uint8_t cell_attribute(std::uint32_t column, std::uint32_t row) {
     return at(column, row).attribute;
@@ -94,21 +98,33 @@ std::string row_text(std::uint32_t row) {
     return text;
 }
 
-platform::Position cursor() { return shown_cursor; }
+platform::Position cursor() {
+    return shown_cursor;
+}
 
-int flush_count() { return flushes; }
+int flush_count() {
+    return flushes;
+}
 
-std::size_t keys_left() { return script.size(); }
+std::size_t keys_left() {
+    return script.size();
+}
 
-const std::string& stream_output() { return stream_bytes; }
+const std::string& stream_output() {
+    return stream_bytes;
+}
 
-const std::string& stdout_output() { return stdout_bytes; }
+const std::string& stdout_output() {
+    return stdout_bytes;
+}
 
 } // namespace memory_console
 
 namespace platform {
 
-Console open() { return {setup.window, setup.cursor, setup.attribute, setup.cells}; }
+Console open() {
+    return {setup.window, setup.cursor, setup.attribute, setup.cells};
+}
 
 void clear(std::uint8_t attribute) {
     for (std::uint32_t row = setup.window.top; row <= setup.window.bottom; ++row) {
@@ -125,7 +141,9 @@ void set_cursor(Position position) {
     put_cursor = position;
 }
 
-void put(std::uint8_t byte, std::uint8_t attribute) { at(put_cursor.column, put_cursor.row) = {byte, attribute}; }
+void put(std::uint8_t byte, std::uint8_t attribute) {
+    at(put_cursor.column, put_cursor.row) = {byte, attribute};
+}
 
 void scroll_up(std::uint8_t attribute) {
     const Window& w = setup.window;
@@ -139,7 +157,9 @@ void scroll_up(std::uint8_t attribute) {
     }
 }
 
-void pass_byte(std::uint8_t byte) { stream_bytes.push_back(static_cast<char>(byte)); }
+void pass_byte(std::uint8_t byte) {
+    stream_bytes.push_back(static_cast<char>(byte));
+}
 
 void flush() {
     ++flushes;
@@ -175,6 +195,8 @@ std::uint32_t code_place(const void* address) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
 }
 
-void exit_process(int status) { throw memory_console::Ended{status}; }
+void exit_process(int status) {
+    throw memory_console::Ended{status};
+}
 
 } // namespace platform

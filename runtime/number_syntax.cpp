@@ -2,9 +2,9 @@
 
 namespace {
 
-constexpr std::uint64_t DECIMAL_LIMIT = 2147483647;           // the largest positive int32
-constexpr std::uint64_t NEGATIVE_DECIMAL_LIMIT = 2147483648;  // its negative counterpart
-constexpr std::uint64_t PATTERN_LIMIT = 4294967295;           // any 32-bit pattern
+constexpr std::uint64_t DECIMAL_LIMIT = 2147483647;          // the largest positive int32
+constexpr std::uint64_t NEGATIVE_DECIMAL_LIMIT = 2147483648; // its negative counterpart
+constexpr std::uint64_t PATTERN_LIMIT = 4294967295;          // any 32-bit pattern
 
 // The value of a digit byte in any base up to 16, or 16 for a non-digit.
 unsigned digit_value(std::uint8_t byte) {
@@ -20,7 +20,9 @@ unsigned digit_value(std::uint8_t byte) {
     return 16;
 }
 
-bool is_x(std::uint8_t byte) { return byte == 'x' || byte == 'X'; }
+bool is_x(std::uint8_t byte) {
+    return byte == 'x' || byte == 'X';
+}
 
 } // namespace
 

@@ -101,6 +101,10 @@ void run_time_stop_at(std::uint16_t number, const void* place) {
     platform::exit_process(number);
 }
 
-void set_io_error(std::uint16_t number) { io_error = number; }
+void set_io_error(std::uint16_t number) {
+    io_error = number;
+}
 
-std::uint16_t pending_io_error() { return io_error; }
+std::uint16_t pending_io_error() {
+    return io_error;
+}

@@ -1,1 +1,102 @@
-#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+
+#include "console_fixture.h"
+
+namespace mc = memory_console;
+
+namespace {
+
+using RunTime = ConsoleTest;
+
+const std::regex REPORT("Runtime error ([0-9]+) at \\$([0-9A-F]{8})\r\n  \\$([0-9A-F]{8})\r\n\r\n");
+
+// The error number of a well-formed stop report, after checking that both
+// lines name the same place.
+std::string reported_number(const std::string& report) {
+    std::smatch match;
+    if (!std::regex_match(report, match, REPORT)) {
+        return "malformed: " + report;
+    }
+    EXPECT_EQ(match[2], match[3]) << "both lines name the same place";
+    return match[1];
+}
+
+TEST_F(RunTime, CheckRange16KeepsValuesInsideTheRange) {
+    start();
+    const std::int32_t inside[] = {-32768, -1, 0, 1, 32767};
+    for (const std::int32_t value : inside) {
+        std::int16_t stored = 0;
+        EXPECT_EQ(mc::run([&] { stored = check_range16(value); }), 0) << value;
+        EXPECT_EQ(stored, value);
+    }
+    EXPECT_EQ(mc::stdout_output(), "");
+}
+
+TEST_F(RunTime, CheckRange16StopsWith201OutsideTheRange) {
+    const std::int32_t outside[] = {-32769, 32768, 65535, 65536, -65536, INT32_MAX, INT32_MIN};
+    for (const std::int32_t value : outside) {
+        start();
+        EXPECT_EQ(mc::run([&] { check_range16(value); }), 201) << value;
+        EXPECT_EQ(reported_number(mc::stdout_output()), "201") << value;
+    }
+}
+
+TEST_F(RunTime, CheckIoStopsWithThePendingNumberAndClearsIt) {
+    start();
+    EXPECT_EQ(mc::run([] { check_io(); }), 0);
+    set_io_error(106);
+    EXPECT_EQ(mc::run([] { check_io(); }), 106);
+    EXPECT_EQ(pending_io_error(), 0);
+    EXPECT_EQ(reported_number(mc::stdout_output()), "106");
+}
+
+TEST_F(RunTime, ReportShowsAtTheCursorAfterTheDialogue) {
+    start(window_of(40, 5));
+    write_text("Giorno (gg): ");
+    finish_write();
+    mc::type("abc\r");
+    EXPECT_EQ(mc::run([] {
+                  read_integer();
+                  check_io();
+              }),
+              106);
+    EXPECT_EQ(mc::row_text(1), "Giorno (gg): abc");
+    EXPECT_EQ(mc::row_text(2).substr(0, 22), "Runtime error 106 at $");
+    EXPECT_EQ(mc::row_text(3).substr(0, 3), "  $");
+    EXPECT_EQ(mc::row_text(4), "");
+    expect_cursor(1, 5);
+}
+
+[[gnu::noinline]] void store_out_of_range() {
+    check_range16(40000);
+}
+
+TEST_F(RunTime, PlaceNamesTheCheckThatFailed) {
+    const auto place = [](const std::string& report) { return report.substr(22, 8); };
+    start();
+    mc::run(store_out_of_range);
+    const std::string first = place(mc::stdout_output());
+    start();
+    mc::run(store_out_of_range);
+    EXPECT_EQ(place(mc::stdout_output()), first) << "the same check, the same place";
+    start();
+    mc::run([] {
+        set_io_error(106);
+        check_io();
+    });
+    EXPECT_NE(place(mc::stdout_output()), first) << "another check, another place";
+}
+
+TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {
+    mc::Setup setup = window_of(80, 25);
+    setup.cells = false;
+    start(setup);
+    write_text("held");
+    EXPECT_EQ(mc::run([] { run_time_stop(201); }), 201);
+    const std::string out = mc::stream_output();
+    EXPECT_EQ(reported_number(out.substr(0, out.size() - 4)), "201");
+    EXPECT_EQ(out.substr(out.size() - 4), "held");
+}
+
+} // namespace
