@@ -110,26 +110,27 @@ void append_output(std::uint8_t byte) {
 // and leaves its own code for the next request.
 struct KeyCode {
     std::uint8_t code;
+    bool extended; // the 0 that announces an extended key's own code
     bool end_of_input;
 };
 
 KeyCode request_key() {
     if (key_pending) {
         key_pending = false;
-        return {pending_code, false};
+        return {pending_code, false, false};
     }
     const platform::Key key = platform::next_key();
     switch (key.kind) {
     case platform::Key::Kind::extended:
         key_pending = true;
         pending_code = key.code;
-        return {KEY_EXTENDED, false};
+        return {KEY_EXTENDED, true, false};
     case platform::Key::Kind::end_of_input:
-        return {0, true};
+        return {0, false, true};
     case platform::Key::Kind::character:
         break;
     }
-    return {key.code, false};
+    return {key.code, false, false};
 }
 
 // Line editor steps, each on the read position and the input end.
@@ -240,6 +241,11 @@ void edit_line() {
             end_line();
             return;
         }
+        if (key.extended) {
+            extended_key(request_key().code);
+            continue;
+        }
+        // A typed NUL is a character like any other, not an extended key.
         switch (key.code) {
         case KEY_ENTER:
             end_line();
@@ -253,9 +259,6 @@ void edit_line() {
             erase_line();
             break;
         case KEY_CTRL_Z:
-            break;
-        case KEY_EXTENDED:
-            extended_key(request_key().code);
             break;
         default:
             type_byte(key.code);

@@ -315,8 +315,8 @@ std::string ext(std::uint8_t code) {
 struct EditCase {
     const char* name;
     std::vector<std::string> keys;
-    const char* screen; // row 1 once the keys are done
-    const char* line;   // the input buffer, before Enter
+    std::string screen; // row 1 once the keys are done
+    std::string line;   // the input buffer, before Enter
     std::uint32_t cursor_column;
 };
 
@@ -344,6 +344,11 @@ const std::vector<EditCase> EDITS = {
     {"keypad slash types slash", {"1", ext(KEYPAD_SLASH), "2"}, "1/2", "1/2", 4},
     {"other extended keys ignored", {"1", ext(F1), ext(72), "2"}, "12", "12", 3},
     {"tab takes one cell", {"1\t2"}, "1\t2", "1\t2", 4},
+    {"typed nul is a character",
+     {std::string("1\0K", 3)},
+     std::string("1\0K", 3),
+     std::string("1\0K", 3),
+     4},
 };
 
 TEST_F(LineEditor, KeysActOnScreenAndBuffer) {
