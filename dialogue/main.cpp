@@ -1,0 +1,9 @@
+#include "console.h"
+#include "dialogue.h"
+#include "platform.h"
+
+int main() {
+    console_setup();
+    run_dialogue();
+    platform::exit_process(0);
+}
