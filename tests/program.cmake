@@ -2,6 +2,7 @@
 # console.
 add_executable(qv_program_tests
     calendar_test.cpp
+    dialogue_test.cpp
 )
-target_link_libraries(qv_program_tests PRIVATE qv_calendar qv_platform_memory GTest::gtest GTest::gtest_main)
+target_link_libraries(qv_program_tests PRIVATE qv_dialogue qv_platform_memory GTest::gtest GTest::gtest_main)
 gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)

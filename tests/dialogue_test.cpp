@@ -1,0 +1,290 @@
+// The whole dialogue on the in-memory console: every row of the window and
+// the cursor at the end, the exit status, and the stop reports.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "dialogue.h"
+#include "info_page.h"
+#include "memory_console.h"
+#include "platform.h"
+#include "run_time.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+const Rows BANNER = {
+    "",
+    "     ---------------------------------",
+    "     |                                |",
+    "     |  QUORBISTELMAVENTURO v. 1.0.1  |",
+    "     |           x86 - 32bit          |",
+    "     |                                |",
+    "     ---------------------------------",
+    "",
+    "   Realizzato dal team Quorbistelmaventuro nel 2026",
+    "",
+    "Premere 4+INVIO per proseguire, 5+INVIO per l'info.",
+};
+const std::string DAY = "Giorno (gg): ";
+const std::string MONTH = "Mese (in numeri - mm): ";
+const std::string YEAR = "Anno (aaaa): ";
+const std::string RESULT = "Giorno della settimana: ";
+const std::string CLOSING = "Premi INVIO per uscire.";
+const std::string INVALID_MONTH = "Il mese risulta essere sbagliato.";
+const std::string PRE_REFORM_1 = "Per gli anni inferiori alla riforma gregoriana (1582)";
+const std::string PRE_REFORM_2 = "il programma fornisce una risposta sbagliata.";
+
+Rows operator+(Rows rows, const Rows& more) {
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+Rows info_page() {
+    Rows page;
+    for (const Text line : INFO_PAGE_LINES) {
+        page.emplace_back(line);
+    }
+    return page;
+}
+
+// What a run shows from the date entry on, for one date typed in full.
+Rows date_entry(const std::string& day, const std::string& month, const std::string& year) {
+    return {"", DAY + day, MONTH + month, YEAR + year};
+}
+
+Rows closing(const std::string& name) {
+    return {RESULT + name, "", CLOSING};
+}
+
+class Dialogue : public ::testing::Test {
+  protected:
+    // A fresh window of the given size, every cell filled so that the
+    // clearing of the screen shows.
+    void prepare(std::uint32_t columns, std::uint32_t rows) {
+        memory_console::Setup setup;
+        setup.columns = columns;
+        setup.rows = rows;
+        setup.window = {1, 1, columns, rows};
+        setup.fill = '#';
+        memory_console::reset(setup);
+        set_io_error(0);
+        window_rows = rows;
+    }
+
+    // Runs the program as its entry does: its exit status, or -1 when it
+    // was left waiting for a key.
+    static int run_program() {
+        return memory_console::run([] {
+            console_setup();
+            run_dialogue();
+            platform::exit_process(0);
+        });
+    }
+
+    int run(const std::string& keys, std::uint32_t columns = 80, std::uint32_t rows = 25) {
+        prepare(columns, rows);
+        memory_console::type(keys);
+        return run_program();
+    }
+
+    // Every row of the window, then the cursor.
+    void expect_screen(const Rows& expected, std::uint32_t cursor_column,
+                       std::uint32_t cursor_row) const {
+        ASSERT_LE(expected.size(), window_rows);
+        for (std::uint32_t row = 1; row <= window_rows; ++row) {
+            std::string want = row <= expected.size() ? expected[row - 1] : "";
+            want.erase(want.find_last_not_of(' ') + 1); // as row_text gives it
+            EXPECT_EQ(memory_console::row_text(row), want) << "row " << row;
+        }
+        const platform::Position cursor = memory_console::cursor();
+        EXPECT_EQ(cursor.column, cursor_column) << "cursor column";
+        EXPECT_EQ(cursor.row, cursor_row) << "cursor row";
+    }
+
+    // The last rows of a transcript too long for the window, as scrolling
+    // leaves them; the cursor's empty row counts as the last.
+    Rows tail_of(const Rows& transcript) const {
+        const std::size_t shown = window_rows - 1;
+        return Rows(transcript.end() - static_cast<std::ptrdiff_t>(shown), transcript.end());
+    }
+
+    std::uint32_t window_rows = 0;
+};
+
+TEST_F(Dialogue, Choice4AndFifteenthOctober1582ShowTheCompleteScreen) {
+    EXPECT_EQ(run("4\r15\r10\r1582\r\r"), 0);
+    expect_screen(BANNER + Rows{"4"} + date_entry("15", "10", "1582") + closing("Venerdi'"), 1, 20);
+    EXPECT_EQ(memory_console::keys_left(), 0u);
+    EXPECT_EQ(memory_console::stdout_output(), "");
+}
+
+TEST_F(Dialogue, Choice5ShowsThePageThenTwoEmptyLinesBeforeTheDayPrompt) {
+    EXPECT_EQ(run("5\r", 80, 40), -1);
+    expect_screen(BANNER + Rows{"5"} + info_page() + Rows{"", DAY}, 14, 32);
+}
+
+// Whatever the choice, only a value of 5 shows the page.
+TEST_F(Dialogue, OnlyAChoiceReadAs5ShowsThePage) {
+    struct Case {
+        const char* choice;
+        bool page;
+    };
+    const Case cases[] = {
+        {"5", true},  {"+5", true}, {"005", true}, {"$5", true},  {"$0005", true},  {"%101", true},
+        {"4", false}, {"0", false}, {"7", false},  {"-3", false}, {"32767", false}, {"-5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        EXPECT_EQ(run(std::string(c.choice) + "\r", 80, 40), -1);
+        const Rows before_date = BANNER + Rows{c.choice} + (c.page ? info_page() : Rows{});
+        expect_screen(before_date + Rows{"", DAY}, 14,
+                      static_cast<std::uint32_t>(before_date.size()) + 2);
+    }
+}
+
+// The 12 after the choice is taken by the day's read without asking; no
+// echo and no line end, so the month prompt follows on the same row.
+TEST_F(Dialogue, ChoiceLine5Then12GivesTheDayAndWaitsForTheMonth) {
+    EXPECT_EQ(run("5 12\r", 80, 40), -1);
+    expect_screen(BANNER + Rows{"5 12"} + info_page() + Rows{"", DAY + MONTH}, 37, 32);
+}
+
+// A stop report starts at the cursor, right below the echo of the typing.
+TEST_F(Dialogue, BadNumbersStopWithTheirReportAtTheCursor) {
+    struct Case {
+        const char* keys;
+        int status;
+        Rows before_report;
+    };
+    const Case cases[] = {
+        {"32768\r", ERROR_RANGE, BANNER + Rows{"32768"}},
+        {"-32769\r", ERROR_RANGE, BANNER + Rows{"-32769"}},
+        {"abc\r", ERROR_INVALID_NUMBER, BANNER + Rows{"abc"}},
+        {"4\r1.5\r", ERROR_INVALID_NUMBER, BANNER + Rows{"4", "", DAY + "1.5"}},
+        {"4\r1\r3\r40000\r", ERROR_RANGE, BANNER + Rows{"4"} + date_entry("1", "3", "40000")},
+        // 4 + 32767 fits, the day number of 32767 December does not.
+        {"4\r32767\r12\r2000\r", ERROR_RANGE,
+         BANNER + Rows{"4"} + date_entry("32767", "12", "2000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(run(c.keys), c.status);
+        const std::regex report("Runtime error " + std::to_string(c.status) +
+                                " at \\$([0-9A-F]{8})\r\n  \\$\\1\r\n\r\n");
+        std::smatch place;
+        const std::string& out = memory_console::stdout_output();
+        ASSERT_TRUE(std::regex_match(out, place, report)) << out;
+        const Rows report_rows = {"Runtime error " + std::to_string(c.status) + " at $" +
+                                      place[1].str(),
+                                  "  $" + place[1].str(), ""};
+        const auto row_after = static_cast<std::uint32_t>(c.before_report.size()) + 4;
+        expect_screen(c.before_report + report_rows, 1, row_after);
+    }
+}
+
+TEST_F(Dialogue, MessageLinesStandBetweenTheYearLineAndTheResult) {
+    struct Case {
+        const char* keys;
+        Rows entry;
+        Rows messages;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"4\r1\r13\r2000\r\r", date_entry("1", "13", "2000"), {INVALID_MONTH}, "Domenica"},
+        {"4\r1\r3\r1500\r\r",
+         date_entry("1", "3", "1500"),
+         {PRE_REFORM_1, PRE_REFORM_2},
+         "Lunedi'"},
+        {"4\r1\r0\r1000\r\r",
+         date_entry("1", "0", "1000"),
+         {INVALID_MONTH, PRE_REFORM_1, PRE_REFORM_2},
+         "Venerdi'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(run(c.keys), 0);
+        const Rows shown = BANNER + Rows{"4"} + c.entry + c.messages + closing(c.name);
+        expect_screen(shown, 1, static_cast<std::uint32_t>(shown.size()) + 1);
+    }
+}
+
+// Day -1 of January 2001 counts to -1: the line names 30 December 2000.
+TEST_F(Dialogue, NegativeIndexShowsTheWeekdayOfTheOffsetDate) {
+    EXPECT_EQ(run("4\r-1\r1\r2001\r\r"), 0);
+    expect_screen(BANNER + Rows{"4"} + date_entry("-1", "1", "2001") + closing("Sabato"), 1, 20);
+}
+
+TEST_F(Dialogue, AnyClosingKeyEndsTheRunWithStatusZero) {
+    for (const char* key : {"x", " ", "\x1b"}) {
+        SCOPED_TRACE(static_cast<int>(key[0]));
+        EXPECT_EQ(run(std::string("4\r1\r1\r2000\r") + key + "more"), 0);
+        EXPECT_EQ(memory_console::keys_left(), 4u) << "the keys after the closing one stay";
+        expect_screen(BANNER + Rows{"4"} + date_entry("1", "1", "2000") + closing("Sabato"), 1, 20);
+    }
+    EXPECT_EQ(run("4\r1\r1\r2000\r"), -1) << "without a key the run waits";
+}
+
+TEST_F(Dialogue, FunctionKeyEndsTheRunToo) {
+    prepare(80, 25);
+    memory_console::type("4\r1\r1\r2000\r");
+    memory_console::press_extended(59); // F1
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(memory_console::keys_left(), 0u);
+}
+
+TEST_F(Dialogue, ShortWindowScrollsTheRunUp) {
+    const Rows transcript =
+        BANNER + Rows{"4"} + date_entry("15", "10", "1582") + closing("Venerdi'");
+    EXPECT_EQ(run("4\r15\r10\r1582\r\r", 80, 10), 0);
+    expect_screen(tail_of(transcript) + Rows{""}, 1, 10);
+
+    const Rows with_page =
+        BANNER + Rows{"5"} + info_page() + date_entry("1", "3", "2000") + closing("Mercoledi'");
+    EXPECT_EQ(run("5\r1\r3\r2000\r\r", 80, 25), 0);
+    expect_screen(tail_of(with_page) + Rows{""}, 1, 25);
+}
+
+TEST(InfoPage, SeventeenLinesOfSixSentencesThenAnEmptyLine) {
+    EXPECT_EQ(INFO_PAGE_LINES[0],
+              "Il calendario oggi utilizzato in quasi tutto il mondo, eccetto nei paesi a");
+    EXPECT_EQ(INFO_PAGE_LINES[17], "");
+    // Sentences end on lines 3, 6, 8, 11, 14 and 17; the next one begins a line.
+    const bool sentence_ends[17] = {false, false, true,  false, false, true,  false, true, false,
+                                    false, true,  false, false, true,  false, false, true};
+    for (int i = 0; i < 17; ++i) {
+        const Text line = INFO_PAGE_LINES[i];
+        SCOPED_TRACE(::testing::Message() << "line " << i + 1 << ": " << line);
+        ASSERT_FALSE(line.empty());
+        EXPECT_LE(line.size(), 74u);
+        EXPECT_NE(line.front(), ' ');
+        EXPECT_NE(line.back(), ' ');
+        for (const char byte : line) {
+            EXPECT_TRUE(byte >= 32 && byte < 127) << "byte " << int(byte);
+        }
+        EXPECT_EQ(line.back() == '.', sentence_ends[i]);
+        if (i == 0 || sentence_ends[i - 1]) {
+            EXPECT_TRUE(line.front() >= 'A' && line.front() <= 'Z') << "a sentence begins here";
+        }
+    }
+}
+
+TEST(InfoPage, StatesTheFactsOfTheCalendar) {
+    std::string page;
+    for (const Text line : INFO_PAGE_LINES) {
+        page += std::string(line) + " ";
+    }
+    for (const char* fact :
+         {"Gregorio XIII", "1582", "365 giorni, 5 ore, 48 minuti e 46 secondi", "24 ore",
+          "ogni 4 anni", "Giulio Cesare", "708 di Roma", "calende di marzo", "bisestile",
+          "XVI secolo", "10 giorni", "366 giorni", "divisibile per 4",
+          "divisibili per 100 ma non per 400"}) {
+        EXPECT_NE(page.find(fact), std::string::npos) << fact;
+    }
+}
+
+} // namespace
