@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# Builds the packages and checks them as a user would meet them: the
+# install tree, the Debian package's contents and metadata, the tarball,
+# then the package installed with dpkg, the installed program run on a
+# scripted dialogue, its manual page rendered by man, and the package
+# removed without a trace. With a Windows cross build (the "windows" CMake
+# preset), also the zip. Needs root for dpkg; the package is removed again
+# however the check ends.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+package=quorbistelmaventuro
+build=build-package
+windows_build=$build/windows
+expected_contents=packaging/deb-contents.txt
+
+scratch=$(mktemp -d /tmp/qv-package.XXXXXX)
+installed_by_us=no
+
+fail() {
+    echo "package check: FAILED: $*" >&2
+    exit 1
+}
+
+cleanup() {
+    if [ "$installed_by_us" = yes ]; then
+        dpkg -r "$package" >/dev/null || echo "package check: could not remove $package" >&2
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+install_missing_tools() {
+    local wanted=(cmake g++ make gzip dpkg-dev man-db groff-base unzip) missing=()
+    for tool in "${wanted[@]}"; do
+        dpkg -s "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "installing: ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+}
+
+# "mode owner path" per entry of a tar-style listing (dpkg -c, tar -tv),
+# sorted by path.
+normalized_listing() {
+    awk '{ print $1, $2, $6 }' | LC_ALL=C sort -k3
+}
+
+# The expected listing with ./usr/ replaced by another root; the root
+# itself is left out.
+expected_under() {
+    local root=$1
+    grep -v ' \./usr/$' "$expected_contents" | sed "s| \./usr/| $root|" | LC_ALL=C sort -k3
+}
+
+same_or_fail() {
+    local what=$1 expected=$2 actual=$3
+    diff -u "$expected" "$actual" >&2 || fail "$what differs from what is expected (- expected, + actual)"
+}
+
+# Byte for byte; a difference is shown with the control bytes made visible.
+same_bytes_or_fail() {
+    local what=$1 expected=$2 actual=$3
+    cmp -s "$expected" "$actual" && return
+    diff -u <(cat -A "$expected") <(cat -A "$actual") >&2 || true
+    fail "$what differs from what is expected (- expected, + actual)"
+}
+
+build_packages() {
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF \
+        -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
+    cmake --build "$build" -j"$(nproc)"
+    rm -f "$build"/"$package"*.deb "$build"/"$package"*.tar.gz
+    (cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
+    version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+    deb=$build/${package}_${version}_$(dpkg --print-architecture).deb
+    tgz=$(ls "$build"/"$package"-"$version"-*.tar.gz)
+    [ -f "$deb" ] || fail "no Debian package at $deb"
+}
+
+check_install_tree() {
+    cmake --install "$build" --prefix "$scratch/tree" >/dev/null
+    (cd "$scratch/tree" && find . -mindepth 1 \( -type d -printf '%p/\n' -o -printf '%p\n' \)) |
+        LC_ALL=C sort >"$scratch/tree.txt"
+    expected_under ./ | awk '{ print $3 }' >"$scratch/tree-expected.txt"
+    same_or_fail "cmake --install tree" "$scratch/tree-expected.txt" "$scratch/tree.txt"
+}
+
+check_deb_contents() {
+    dpkg -c "$deb" | normalized_listing >"$scratch/deb.txt"
+    LC_ALL=C sort -k3 "$expected_contents" >"$scratch/deb-expected.txt"
+    same_or_fail "dpkg -c" "$scratch/deb-expected.txt" "$scratch/deb.txt"
+}
+
+check_deb_metadata() {
+    local field expected
+    while IFS='=' read -r field expected; do
+        [ "$(dpkg-deb -f "$deb" "$field")" = "$expected" ] ||
+            fail "$field is '$(dpkg-deb -f "$deb" "$field")', expected '$expected'"
+    done <<EOF
+Package=$package
+Version=$version
+Section=utils
+Priority=optional
+Maintainer=Quorbistelmaventuro team
+EOF
+    # Computed by dpkg-shlibdeps from the program's own imports.
+    dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' ||
+        fail "Depends '$(dpkg-deb -f "$deb" Depends)' names no libc6 version"
+}
+
+# Compressed as Debian does (gzip -9n): maximum compression, neither file
+# name nor time stamp in the header, the page's text unchanged inside.
+check_manual_compression() {
+    dpkg-deb -x "$deb" "$scratch/data"
+    local page=$scratch/data/usr/share/man/man1/$package.1.gz header
+    header=$(od -An -tu1 -N9 "$page" | tr -s ' ' | sed 's/^ //')
+    [ "$header" = "31 139 8 0 0 0 0 0 2" ] || fail "manual page gzip header is '$header'"
+    gzip -cd "$page" | cmp -s - "packaging/$package.1" || fail "manual page text differs"
+}
+
+check_tarball() {
+    local top
+    top=$(basename "$tgz" .tar.gz)
+    tar -tvzf "$tgz" | normalized_listing >"$scratch/tgz.txt"
+    expected_under "$top/" >"$scratch/tgz-expected.txt"
+    same_or_fail "tar.gz listing" "$scratch/tgz-expected.txt" "$scratch/tgz.txt"
+}
+
+# Which of the package's paths exist, before installing and after removing.
+existing_package_paths() {
+    awk '{ print substr($3, 2) }' "$expected_contents" | while read -r path; do
+        if [ -e "$path" ]; then echo "$path"; fi
+    done
+}
+
+install_package() {
+    if dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
+        fail "$package is installed already; remove it first, the check leaves the system as it finds it"
+    fi
+    existing_package_paths >"$scratch/paths-before.txt"
+    installed_by_us=yes
+    dpkg -i "$deb" >/dev/null
+}
+
+# The screen of a run up to the opening prompt, as the bytes a pipe gets.
+banner() {
+    cat <<'EOF'
+
+     ---------------------------------
+     |                                |
+     |  QUORBISTELMAVENTURO v. 1.0.1  |
+     |           x86 - 32bit          |
+     |                                |
+     ---------------------------------
+
+   Realizzato dal team Quorbistelmaventuro nel 2026
+
+Premere 4+INVIO per proseguire, 5+INVIO per l'info.
+EOF
+}
+
+with_crlf() { sed 's/$/\r/'; }
+
+# One scripted run of the installed program: the bytes on standard
+# output, with the report's code place masked, and the exit status.
+run_installed() {
+    local input=$1 name=$2 status=0
+    printf '%b' "$input" | /usr/bin/$package >"$scratch/$name.out" 2>"$scratch/$name.err" ||
+        status=$?
+    [ ! -s "$scratch/$name.err" ] || fail "$name: the program wrote to standard error"
+    echo "$status" >"$scratch/$name.status"
+}
+
+check_transcript() {
+    run_installed '4\n15\n10\n1582\n' date
+    [ "$(cat "$scratch/date.status")" = 0 ] ||
+        fail "a full dialogue ended with status $(cat "$scratch/date.status")"
+    {
+        banner
+        cat <<'EOF'
+4
+
+Giorno (gg): 15
+Mese (in numeri - mm): 10
+Anno (aaaa): 1582
+Giorno della settimana: Venerdi'
+
+Premi INVIO per uscire.
+EOF
+    } | with_crlf >"$scratch/date.expected"
+    same_bytes_or_fail "transcript of a full dialogue" "$scratch/date.expected" "$scratch/date.out"
+}
+
+# A day that is not a number: the stop report follows the echo of the
+# typed line, both lines naming the same 8-digit place.
+check_stop_report() {
+    run_installed '4\nquindici\n' stop
+    [ "$(cat "$scratch/stop.status")" = 106 ] ||
+        fail "a day that is not a number ended with status $(cat "$scratch/stop.status")"
+    local places
+    places=$(grep -aoE '\$[0-9A-F]{8}' "$scratch/stop.out" | sort -u | wc -l)
+    [ "$places" = 1 ] || fail "the stop report names $places different places"
+    {
+        banner
+        cat <<'EOF'
+4
+
+Giorno (gg): quindici
+Runtime error 106 at $XXXXXXXX
+  $XXXXXXXX
+
+EOF
+    } | with_crlf >"$scratch/stop.expected"
+    sed -E 's/\$[0-9A-F]{8}/$XXXXXXXX/' "$scratch/stop.out" >"$scratch/stop.masked"
+    same_bytes_or_fail "transcript of a stopped dialogue" "$scratch/stop.expected" "$scratch/stop.masked"
+}
+
+check_manual_page() {
+    local page=/usr/share/man/man1/$package.1.gz locale
+    [ "$(man -w "$package")" = "$page" ] || fail "man -w $package gives '$(man -w "$package")'"
+    for locale in C C.UTF-8; do
+        LC_ALL=$locale man --warnings -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err"
+        [ ! -s "$scratch/man.err" ] || fail "man ($locale) warns: $(cat "$scratch/man.err")"
+        grep -q "^NOME" "$scratch/man.txt" || fail "man ($locale) rendered no NOME section"
+    done
+    groff -man -ww -z "packaging/$package.1" 2>"$scratch/groff.err"
+    [ ! -s "$scratch/groff.err" ] || fail "groff warns: $(cat "$scratch/groff.err")"
+}
+
+remove_package() {
+    dpkg -r "$package" >/dev/null
+    installed_by_us=no
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [ -z "$status" ] || [ "$status" = not-installed ] || fail "after dpkg -r the package is '$status'"
+    existing_package_paths >"$scratch/paths-after.txt"
+    same_or_fail "paths left after dpkg -r" "$scratch/paths-before.txt" "$scratch/paths-after.txt"
+}
+
+# The zip holds the program and the README, and the program needs no
+# DLL that the zip does not carry.
+check_windows_zip() {
+    if ! cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
+        echo "package check: SKIPPED the Windows zip: there is no \"windows\" CMake preset"
+        return
+    fi
+    cmake --preset windows -B "$windows_build" -DQV_TESTS=OFF >/dev/null
+    cmake --build "$windows_build" -j"$(nproc)"
+    rm -f "$windows_build"/"$package"*.zip
+    (cd "$windows_build" && cpack -G ZIP >/dev/null)
+    local zip top
+    zip=$(ls "$windows_build"/"$package"-*.zip)
+    top=$(basename "$zip" .zip)
+    unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$scratch/zip.txt"
+    printf '%s\n' "$top/README.md" "$top/$package.exe" | LC_ALL=C sort >"$scratch/zip-expected.txt"
+    same_or_fail "zip listing" "$scratch/zip-expected.txt" "$scratch/zip.txt"
+    unzip -q "$zip" -d "$scratch/zip"
+    objdump -p "$scratch/zip/$top/$package.exe" | sed -n 's/^\s*DLL Name: //p' >"$scratch/dlls.txt"
+    if grep -Eiq 'libstdc|libgcc|libwinpthread' "$scratch/dlls.txt"; then
+        fail "the Windows program needs DLLs the zip lacks: $(tr '\n' ' ' <"$scratch/dlls.txt")"
+    fi
+}
+
+install_missing_tools
+build_packages
+check_install_tree
+check_deb_contents
+check_deb_metadata
+check_manual_compression
+check_tarball
+install_package
+check_transcript
+check_stop_report
+check_manual_page
+remove_package
+check_windows_zip
+echo "package check: all passed"
