@@ -2,7 +2,7 @@
 // the cursor at the end, the exit status, and the stop reports.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +59,17 @@ Rows date_entry(const std::string& day, const std::string& month, const std::str
 
 Rows closing(const std::string& name) {
     return {RESULT + name, "", CLOSING};
+}
+
+// The 8 hexadecimal digits of the place in a stop report with the given
+// number; the test fails when the output is not exactly such a report.
+std::string report_place(const std::string& output, int number) {
+    const std::string head = "Runtime error " + std::to_string(number) + " at $";
+    const std::string place = output.substr(std::min(head.size(), output.size()), 8);
+    EXPECT_EQ(place.size(), 8u);
+    EXPECT_EQ(place.find_first_not_of("0123456789ABCDEF"), std::string::npos) << place;
+    EXPECT_EQ(output, head + place + "\r\n  $" + place + "\r\n\r\n");
+    return place;
 }
 
 class Dialogue : public ::testing::Test {
@@ -174,14 +185,9 @@ TEST_F(Dialogue, BadNumbersStopWithTheirReportAtTheCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         EXPECT_EQ(run(c.keys), c.status);
-        const std::regex report("Runtime error " + std::to_string(c.status) +
-                                " at \\$([0-9A-F]{8})\r\n  \\$\\1\r\n\r\n");
-        std::smatch place;
-        const std::string& out = memory_console::stdout_output();
-        ASSERT_TRUE(std::regex_match(out, place, report)) << out;
-        const Rows report_rows = {"Runtime error " + std::to_string(c.status) + " at $" +
-                                      place[1].str(),
-                                  "  $" + place[1].str(), ""};
+        const std::string place = report_place(memory_console::stdout_output(), c.status);
+        const Rows report_rows = {"Runtime error " + std::to_string(c.status) + " at $" + place,
+                                  "  $" + place, ""};
         const auto row_after = static_cast<std::uint32_t>(c.before_report.size()) + 4;
         expect_screen(c.before_report + report_rows, 1, row_after);
     }
