@@ -5,6 +5,7 @@
 // for an invalid token.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -101,7 +102,7 @@ Expected reference(const std::string& token) {
 }
 
 [[noreturn]] void finding(const char* what) {
-    __builtin_printf("finding: %s\n", what);
+    std::fprintf(stderr, "finding: %s\n", what);
     std::abort();
 }
 

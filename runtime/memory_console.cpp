@@ -18,6 +18,7 @@ platform::Position shown_cursor; // the visible cursor after the last flush
 std::deque<platform::Key> script;
 bool input_closed = false;
 int flushes = 0;
+void (*key_observer)() = nullptr;
 std::string stream_bytes;
 std::string stdout_bytes;
 
@@ -65,6 +66,7 @@ void reset(const Setup& new_setup) {
     flushes = 0;
     stream_bytes.clear();
     stdout_bytes.clear();
+    key_observer = nullptr;
 }
 
 void type(std::string_view bytes) {
@@ -79,6 +81,10 @@ void press_extended(std::uint8_t code) {
 
 void end_input() {
     script.push_back({platform::Key::Kind::end_of_input, 0});
+}
+
+void observe_keys(void (*observer)()) {
+    key_observer = observer;
 }
 
 std::uint8_t cell(std::uint32_t column, std::uint32_t row) {
@@ -167,6 +173,9 @@ void flush() {
 }
 
 Key next_key() {
+    if (key_observer != nullptr) {
+        key_observer();
+    }
     if (script.empty()) {
         throw memory_console::Waiting{};
     }

@@ -40,6 +40,10 @@ void type(std::string_view bytes); // each byte a character key
 void press_extended(std::uint8_t code);
 void end_input(); // after the keys queued so far, the input is closed
 
+// Called at every key request, before the key is taken: lets a test look
+// at the layer's state at each step of a run. reset() removes it.
+void observe_keys(void (*observer)());
+
 // The screen: cells and attributes are addressed in console coordinates.
 std::uint8_t cell(std::uint32_t column, std::uint32_t row);
 std::uint8_t cell_attribute(std::uint32_t column, std::uint32_t row);
