@@ -18,6 +18,20 @@ void write_whole_line(Text text) {
     check_io();
 }
 
+// Kept out of the leap test, so that the test stays small enough to be
+// compiled into the year loop, where a year before the reform never comes.
+[[gnu::cold, gnu::noinline]] void write_pre_reform_warning() {
+    write_whole_line(PRE_REFORM_LINE);
+    write_whole_line(WRONG_ANSWER_LINE);
+}
+
+// The remainder by 7 of a sum of 0..13, the only sums the year loop forms
+// (a weekday 0..6 moved on by 1 or 2): a subtraction of 7 at most, where a
+// division would cost the loop several times its other work.
+std::int32_t remainder_of_small_sum(std::int32_t sum) {
+    return sum >= DAYS_IN_WEEK ? sum - DAYS_IN_WEEK : sum;
+}
+
 } // namespace
 
 Text field_text(const NameField& field) {
@@ -26,8 +40,7 @@ Text field_text(const NameField& field) {
 
 bool is_leap_year(std::int16_t year) {
     if (year < REFORM_YEAR) {
-        write_whole_line(PRE_REFORM_LINE);
-        write_whole_line(WRONG_ANSWER_LINE);
+        write_pre_reform_warning();
     }
     // Remainders are truncated; only whether one is 0 matters, so years
     // of 0 and below follow the same rule.
@@ -62,10 +75,16 @@ std::int16_t compute_weekday(const DateInput& date) {
     // One pass a year: a common year moves the weekday on by 1, a leap year
     // by 2. The loop counter stays below 32767 and needs no check.
     if (last_full_year >= REFORM_YEAR) {
+        // The accumulator's value is held in a machine word while the loop
+        // runs, so that it is not widened afresh on every pass; each value
+        // it takes is a 16-bit one that has passed check_range16.
+        std::int32_t weekday = accumulator;
+#pragma GCC unroll 8
         for (std::int16_t y = REFORM_YEAR; y <= last_full_year; ++y) {
             const std::int32_t shift = is_leap_year(y) ? 2 : 1; // 366 or 365 days, mod 7
-            accumulator = check_range16((std::int32_t{accumulator} + shift) % DAYS_IN_WEEK); // 0..6
+            weekday = check_range16(remainder_of_small_sum(weekday + shift)); // 0..6
         }
+        accumulator = static_cast<std::int16_t>(weekday);
     }
 
     // 1..365 for a valid date; any 16-bit value for a day outside its month.
