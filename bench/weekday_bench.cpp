@@ -1,0 +1,177 @@
+// The cost of the year loop: compute_weekday for 31 December 32767, the
+// longest count there is, against a bare loop of the same passes written
+// for speed alone and against the closed formula of std::chrono. After the
+// usual table it prints the time a pass and the two ratios, with a verdict
+// on the loop's target: at most 1.5 times the bare loop. It exits with 1
+// when that target is missed and 2 when the three disagree on the weekday.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bare_loop.h"
+#include "console.h"
+#include "memory_console.h"
+#include "weekday.h"
+
+namespace {
+
+constexpr DateInput LAST_DATE{31, 12, 32767};
+constexpr int PASSES = LAST_DATE.year - REFORM_YEAR; // 31,185 years counted
+constexpr int DAYS_OF_COMMON_YEAR = 365;
+constexpr double MAX_RATIO_TO_BARE = 1.5;
+
+constexpr const char* COUNT = "compute_weekday";
+constexpr const char* BARE = "bare_year_loop";
+constexpr const char* CHRONO = "std_chrono_weekday";
+
+void start_console() {
+    memory_console::reset({});
+    console_setup();
+}
+
+// 32767 is a common year: its 31 December lies 365 days after the
+// 31 December the loop ends on.
+int bare_weekday_of_last_date() {
+    return (bare_year_loop(LAST_DATE.year - 1) + DAYS_OF_COMMON_YEAR) % DAYS_IN_WEEK;
+}
+
+int chrono_weekday(int year, unsigned month, unsigned day) {
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{month},
+                              std::chrono::day{day}};
+    return static_cast<int>(weekday{sys_days{date}}.c_encoding());
+}
+
+// Time a pass, shown beside the time a call.
+void count_passes(benchmark::State& state) {
+    state.counters["per_pass"] = benchmark::Counter(
+        PASSES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_compute_weekday(benchmark::State& state) {
+    start_console();
+    DateInput date = LAST_DATE;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(date);
+        benchmark::DoNotOptimize(compute_weekday(date));
+    }
+    count_passes(state);
+}
+
+void BM_bare_year_loop(benchmark::State& state) {
+    int last_year = LAST_DATE.year - 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(last_year);
+        benchmark::DoNotOptimize(bare_year_loop(last_year));
+    }
+    count_passes(state);
+}
+
+void BM_std_chrono_weekday(benchmark::State& state) {
+    int year = LAST_DATE.year;
+    unsigned month = static_cast<unsigned>(LAST_DATE.month);
+    unsigned day = static_cast<unsigned>(LAST_DATE.day);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(year);
+        benchmark::DoNotOptimize(month);
+        benchmark::DoNotOptimize(day);
+        benchmark::DoNotOptimize(chrono_weekday(year, month, day));
+    }
+}
+
+constexpr int REPETITIONS = 5;
+
+// Keeps the median time a call of each benchmark, in nanoseconds, while
+// the console reporter prints the usual table.
+class MedianReporter : public benchmark::ConsoleReporter {
+  public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {} // no colours: the output is read by scripts
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    double median_ns(const std::string& name) const {
+        const auto found = medians_.find(name);
+        return found == medians_.end() ? 0.0 : found->second;
+    }
+
+  private:
+    std::map<std::string, double> medians_;
+};
+
+void register_benchmarks() {
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {COUNT, BM_compute_weekday},
+        {BARE, BM_bare_year_loop},
+        {CHRONO, BM_std_chrono_weekday},
+    };
+    for (const auto& [name, function] : benchmarks) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kNanosecond)
+            ->Repetitions(REPETITIONS)
+            ->ReportAggregatesOnly(true);
+    }
+}
+
+bool same_weekday_everywhere() {
+    start_console();
+    const int counted = compute_weekday(LAST_DATE);
+    const int bare = bare_weekday_of_last_date();
+    const int closed = chrono_weekday(LAST_DATE.year, static_cast<unsigned>(LAST_DATE.month),
+                                      static_cast<unsigned>(LAST_DATE.day));
+    if (counted == bare && counted == closed) {
+        return true;
+    }
+    std::printf("weekday of 31/12/32767 differs: count %d, bare loop %d, std::chrono %d\n", counted,
+                bare, closed);
+    return false;
+}
+
+// Prints the figures; answers whether the loop met its target.
+bool print_summary(const MedianReporter& reporter) {
+    const double count_ns = reporter.median_ns(COUNT);
+    const double bare_ns = reporter.median_ns(BARE);
+    const double chrono_ns = reporter.median_ns(CHRONO);
+    if (count_ns <= 0.0 || bare_ns <= 0.0 || chrono_ns <= 0.0) {
+        std::printf("a benchmark did not run; no ratio\n");
+        return false;
+    }
+    const double ratio_to_bare = count_ns / bare_ns;
+    const bool met = ratio_to_bare <= MAX_RATIO_TO_BARE;
+    std::printf("\nmedian of %d repetitions, 31/12/32767, %d passes\n", REPETITIONS, PASSES);
+    std::printf("  compute_weekday     %10.0f ns a call  %6.3f ns a pass\n", count_ns,
+                count_ns / PASSES);
+    std::printf("  bare loop           %10.0f ns a call  %6.3f ns a pass\n", bare_ns,
+                bare_ns / PASSES);
+    std::printf("  std::chrono         %10.1f ns a call  (closed formula, no loop)\n", chrono_ns);
+    std::printf("  compute_weekday / bare loop    %8.3f  (target <= %.1f)  %s\n", ratio_to_bare,
+                MAX_RATIO_TO_BARE, met ? "PASS" : "FAIL");
+    std::printf("  compute_weekday / std::chrono  %8.0f\n", count_ns / chrono_ns);
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!same_weekday_everywhere()) {
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    register_benchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return print_summary(reporter) ? 0 : 1;
+}
