@@ -1,0 +1,511 @@
+// The Windows console behind the platform seam.
+//
+// Cells are written with the console's wide-character calls: each byte is
+// turned into its character of the system's single-byte code page here,
+// so the console's own code page is never touched and no byte can act on
+// the console as a control. Keys come from the console's key-down records;
+// the console's input mode is left as it was found.
+//
+// Standard input or output that is not a console (a file, a pipe) is a
+// byte stream, as on the POSIX terminal: output bytes pass unchanged, and
+// each input byte is one key.
+#include "platform_windows.h"
+
+#include "glyphs.h"
+#include "key_decoder.h"
+
+// Where the linker placed this program's image, and where it meant to:
+// the difference is what the loader moved it by.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace {
+
+using platform::Key;
+
+constexpr std::uint8_t KEY_BACKSPACE = 8;
+constexpr std::uint8_t KEY_ENTER = 13;
+constexpr std::uint8_t KEY_CTRL_S = 19;
+constexpr std::uint8_t KEY_CTRL_Y = 25;
+constexpr std::uint8_t KEY_CTRL_Z = 26;
+constexpr std::uint8_t KEY_ESC = 27;
+
+constexpr UINT FALLBACK_CODE_PAGE = 1252;
+constexpr platform::Window STREAM_WINDOW{1, 1, 80, 24};
+constexpr std::uint8_t STREAM_ATTRIBUTE = 0x07;
+constexpr WCHAR BLANK = L' ';
+
+// A key that gives no character, by virtual key: its code in the PC
+// keyboard's extended set.
+struct ExtendedKey {
+    WORD virtual_key;
+    std::uint8_t code;
+};
+
+constexpr ExtendedKey EXTENDED_KEYS[] = {
+    {VK_HOME, 71}, {VK_UP, 72},   {VK_PRIOR, 73}, {VK_LEFT, 75},   {VK_CLEAR, 76},  {VK_RIGHT, 77},
+    {VK_END, 79},  {VK_DOWN, 80}, {VK_NEXT, 81},  {VK_INSERT, 82}, {VK_DELETE, 83}, {VK_F1, 59},
+    {VK_F2, 60},   {VK_F3, 61},   {VK_F4, 62},    {VK_F5, 63},     {VK_F6, 64},     {VK_F7, 65},
+    {VK_F8, 66},   {VK_F9, 67},   {VK_F10, 68},   {VK_F11, 133},   {VK_F12, 134},
+};
+
+constexpr std::uint8_t EXT_KEYPAD_SLASH = 53;
+
+// Keys that only modify others: pressed alone they are no key.
+constexpr WORD MODIFIER_KEYS[] = {
+    VK_SHIFT,  VK_CONTROL, VK_MENU,     VK_CAPITAL,  VK_NUMLOCK, VK_SCROLL,
+    VK_LSHIFT, VK_RSHIFT,  VK_LCONTROL, VK_RCONTROL, VK_LMENU,   VK_RMENU,
+};
+
+constexpr DWORD CTRL_PRESSED = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+constexpr DWORD ALT_PRESSED = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+
+Key character_key(std::uint8_t code) {
+    return {Key::Kind::character, code};
+}
+Key extended_key(std::uint8_t code) {
+    return {Key::Kind::extended, code};
+}
+
+bool is_modifier(WORD virtual_key) {
+    for (const WORD modifier : MODIFIER_KEYS) {
+        if (modifier == virtual_key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::uint8_t> extended_code(WORD virtual_key) {
+    for (const ExtendedKey& key : EXTENDED_KEYS) {
+        if (key.virtual_key == virtual_key) {
+            return key.code;
+        }
+    }
+    return std::nullopt;
+}
+
+bool any_alt(DWORD control_state) {
+    return (control_state & ALT_PRESSED) != 0;
+}
+
+// The digits of the keypad, with Num Lock on or off; with Alt held they
+// spell a character code, which arrives with the release of Alt.
+bool is_keypad_digit(const KEY_EVENT_RECORD& event) {
+    const WORD key = event.wVirtualKeyCode;
+    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) {
+        return true;
+    }
+    if ((event.dwControlKeyState & ENHANCED_KEY) != 0) {
+        return false; // the cursor block, not the keypad
+    }
+    switch (key) {
+    case VK_INSERT:
+    case VK_END:
+    case VK_DOWN:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_CLEAR:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_UP:
+    case VK_PRIOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_single_byte(UINT code_page) {
+    CPINFO info;
+    return GetCPInfo(code_page, &info) && info.MaxCharSize == 1;
+}
+
+// The byte of a typed character in the code page; none when the code page
+// has no such character (no best-fit stand-in is taken).
+std::optional<std::uint8_t> code_page_byte(WCHAR character, UINT code_page) {
+    char bytes[4];
+    BOOL used_default = FALSE;
+    const int count = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &character, 1, bytes,
+                                          sizeof bytes, nullptr, &used_default);
+    if (count != 1 || used_default) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(bytes[0]);
+}
+
+// Ctrl with a letter, not AltGr (which the console reports as Ctrl+Alt).
+bool ctrl_alone(DWORD control_state) {
+    return (control_state & CTRL_PRESSED) != 0 && !any_alt(control_state);
+}
+
+std::optional<std::uint8_t> ctrl_letter(WORD virtual_key) {
+    switch (virtual_key) {
+    case 'S':
+        return KEY_CTRL_S;
+    case 'Y':
+        return KEY_CTRL_Y;
+    case 'Z':
+        return KEY_CTRL_Z;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool is_control_character(WCHAR character) {
+    return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
+
+bool is_control_byte(std::uint8_t byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// A glyph that fits one UTF-16 unit, as one console cell holds.
+WCHAR cell_unit(char32_t glyph) {
+    return glyph <= 0xFFFF ? static_cast<WCHAR>(glyph) : static_cast<WCHAR>(glyphs::SUBSTITUTE);
+}
+
+WCHAR cell_character(std::uint8_t byte, UINT code_page) {
+    if (is_control_byte(byte)) {
+        return cell_unit(glyphs::byte_glyph(byte));
+    }
+    const char narrow = static_cast<char>(byte);
+    WCHAR wide[2];
+    const int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, &narrow, 1, wide, 2);
+    if (count != 1 || is_control_character(wide[0])) {
+        return cell_unit(glyphs::SUBSTITUTE);
+    }
+    return wide[0];
+}
+
+// What the process was given at start-up.
+HANDLE input_handle;
+HANDLE output_handle;
+bool input_is_console;
+bool output_is_console;
+UINT code_page;
+windows_console::CellCharacters shown_as;
+
+// The console's window in its own 0-based coordinates.
+SMALL_RECT window_rect;
+COORD put_position; // the cell the next put goes to
+
+// A key held down arrives as one record with a repeat count.
+Key repeated_key;
+WORD repeats_left;
+
+// Byte-stream output, collected and written once per operation.
+char stream_output[256];
+DWORD stream_count;
+
+// Byte-stream input.
+std::uint8_t stream_input[256];
+DWORD stream_input_count;
+DWORD stream_input_next;
+bool stream_ended;
+key_decoder::StreamDecoder stream_keys;
+key_decoder::Keys decoded;
+int decoded_next;
+
+COORD console_coord(platform::Position position) {
+    return {static_cast<SHORT>(position.column - 1), static_cast<SHORT>(position.row - 1)};
+}
+
+std::uint32_t clamp(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
+    return value < low ? low : (value > high ? high : value);
+}
+
+platform::Console console_of(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    window_rect = info.srWindow;
+    const platform::Window window{
+        static_cast<std::uint32_t>(info.srWindow.Left) + 1,
+        static_cast<std::uint32_t>(info.srWindow.Top) + 1,
+        static_cast<std::uint32_t>(info.srWindow.Right) + 1,
+        static_cast<std::uint32_t>(info.srWindow.Bottom) + 1,
+    };
+    // The cursor may stand outside the visible area (the user scrolled
+    // back): the layer works inside its window only.
+    const platform::Position cursor{
+        clamp(static_cast<std::uint32_t>(info.dwCursorPosition.X) + 1, window.left, window.right),
+        clamp(static_cast<std::uint32_t>(info.dwCursorPosition.Y) + 1, window.top, window.bottom),
+    };
+    put_position = console_coord(cursor);
+    // The layer's attribute is the colour byte; the higher bits are grid
+    // lines and the like, which are not carried over.
+    const auto attribute = static_cast<std::uint8_t>(info.wAttributes & 0xFF);
+    return {window, cursor, attribute, true};
+}
+
+bool write_all(HANDLE handle, const char* bytes, DWORD count) {
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, count, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+void send_stream_output() {
+    // A failed console write is not reported (nothing sets an I/O error).
+    write_all(output_handle, stream_output, stream_count);
+    stream_count = 0;
+}
+
+void fill_row(SHORT row, std::uint8_t attribute) {
+    const COORD start{window_rect.Left, row};
+    const auto width = static_cast<DWORD>(window_rect.Right - window_rect.Left + 1);
+    DWORD done;
+    FillConsoleOutputCharacterW(output_handle, BLANK, width, start, &done);
+    FillConsoleOutputAttribute(output_handle, attribute, width, start, &done);
+}
+
+// One record from the console; the wait sleeps until the console has one.
+INPUT_RECORD next_record() {
+    for (;;) {
+        WaitForSingleObject(input_handle, INFINITE);
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (ReadConsoleInputW(input_handle, &record, 1, &count) && count == 1) {
+            return record;
+        }
+        // A console that fails to read has gone; do not spin on it.
+        Sleep(1);
+    }
+}
+
+Key next_console_key() {
+    if (repeats_left > 0) {
+        --repeats_left;
+        return repeated_key;
+    }
+    for (;;) {
+        const INPUT_RECORD record = next_record();
+        if (record.EventType != KEY_EVENT) {
+            continue; // mouse, focus, window size, menu
+        }
+        const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+        if (const auto key = windows_console::key_of_event(event, code_page)) {
+            if (event.bKeyDown && event.wRepeatCount > 1) {
+                repeated_key = *key;
+                repeats_left = event.wRepeatCount - 1;
+            }
+            return *key;
+        }
+    }
+}
+
+void read_stream_input() {
+    DWORD count = 0;
+    if (!ReadFile(input_handle, stream_input, sizeof stream_input, &count, nullptr) || count == 0) {
+        stream_ended = true; // end of file, a closed pipe, or no input at all
+        return;
+    }
+    stream_input_count = count;
+    stream_input_next = 0;
+}
+
+Key next_stream_key() {
+    for (;;) {
+        if (decoded_next < decoded.count) {
+            return decoded.key[decoded_next++];
+        }
+        if (stream_ended) {
+            return {Key::Kind::end_of_input, 0};
+        }
+        if (stream_input_next < stream_input_count) {
+            decoded = key_decoder::stream_byte(stream_keys, stream_input[stream_input_next++]);
+            decoded_next = 0;
+        } else {
+            read_stream_input();
+        }
+    }
+}
+
+void reset_input_state() {
+    repeats_left = 0;
+    stream_input_count = 0;
+    stream_input_next = 0;
+    stream_ended = false;
+    stream_keys = key_decoder::stream_decoder();
+    decoded = {};
+    decoded_next = 0;
+}
+
+} // namespace
+
+namespace windows_console {
+
+UINT single_byte_code_page() {
+    const UINT system = GetACP();
+    return is_single_byte(system) ? system : FALLBACK_CODE_PAGE;
+}
+
+CellCharacters cell_characters(UINT code_page) {
+    CellCharacters table;
+    for (int byte = 0; byte < 256; ++byte) {
+        table.of_byte[byte] = cell_character(static_cast<std::uint8_t>(byte), code_page);
+    }
+    return table;
+}
+
+std::optional<Key> key_of_event(const KEY_EVENT_RECORD& event, UINT code_page) {
+    const WORD virtual_key = event.wVirtualKeyCode;
+    const WCHAR character = event.uChar.UnicodeChar;
+    if (!event.bKeyDown) {
+        // A character typed as its code on the keypad with Alt held comes
+        // with the release of Alt.
+        if (virtual_key == VK_MENU && character != 0) {
+            if (const auto byte = code_page_byte(character, code_page)) {
+                return character_key(*byte);
+            }
+        }
+        return std::nullopt;
+    }
+    if (is_modifier(virtual_key) || (any_alt(event.dwControlKeyState) && is_keypad_digit(event))) {
+        return std::nullopt;
+    }
+    // These by their virtual key: some consoles give Esc no character, and
+    // Ctrl changes the characters of Enter and Backspace.
+    switch (virtual_key) {
+    case VK_RETURN:
+        return character_key(KEY_ENTER);
+    case VK_BACK:
+        return character_key(KEY_BACKSPACE);
+    case VK_ESCAPE:
+        return character_key(KEY_ESC);
+    case VK_DIVIDE:
+        if ((event.dwControlKeyState & ENHANCED_KEY) != 0) {
+            return extended_key(EXT_KEYPAD_SLASH);
+        }
+        break;
+    default:
+        break;
+    }
+    if (ctrl_alone(event.dwControlKeyState)) {
+        if (const auto code = ctrl_letter(virtual_key)) {
+            return character_key(*code);
+        }
+    }
+    if (character != 0) {
+        if (const auto byte = code_page_byte(character, code_page)) {
+            return character_key(*byte);
+        }
+        return std::nullopt;
+    }
+    if (const auto code = extended_code(virtual_key)) {
+        return extended_key(*code);
+    }
+    // Any other key without a character (Ctrl+2, the Windows keys...):
+    // extended, by its scan code, which the line editor passes over.
+    if (event.wVirtualScanCode != 0 && event.wVirtualScanCode < 256) {
+        return extended_key(static_cast<std::uint8_t>(event.wVirtualScanCode));
+    }
+    return std::nullopt;
+}
+
+} // namespace windows_console
+
+namespace platform {
+
+Console open() {
+    input_handle = GetStdHandle(STD_INPUT_HANDLE);
+    output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    code_page = windows_console::single_byte_code_page();
+    shown_as = windows_console::cell_characters(code_page);
+    stream_count = 0;
+    reset_input_state();
+
+    DWORD mode;
+    input_is_console = GetConsoleMode(input_handle, &mode) != 0;
+    if (input_is_console) {
+        // Some consoles deliver no input until it has been looked at once.
+        INPUT_RECORD record;
+        DWORD count;
+        PeekConsoleInputW(input_handle, &record, 1, &count);
+    }
+
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    output_is_console = GetConsoleScreenBufferInfo(output_handle, &info) != 0;
+    if (!output_is_console) {
+        return {STREAM_WINDOW, {STREAM_WINDOW.left, STREAM_WINDOW.top}, STREAM_ATTRIBUTE, false};
+    }
+    return console_of(info);
+}
+
+void clear(std::uint8_t attribute) {
+    for (SHORT row = window_rect.Top; row <= window_rect.Bottom; ++row) {
+        fill_row(row, attribute);
+    }
+}
+
+void set_cursor(Position cursor) {
+    put_position = console_coord(cursor);
+}
+
+void put(std::uint8_t byte, std::uint8_t attribute) {
+    const WORD cell_attribute = attribute;
+    DWORD done;
+    WriteConsoleOutputCharacterW(output_handle, &shown_as.of_byte[byte], 1, put_position, &done);
+    WriteConsoleOutputAttribute(output_handle, &cell_attribute, 1, put_position, &done);
+}
+
+void scroll_up(std::uint8_t attribute) {
+    if (window_rect.Bottom > window_rect.Top) {
+        // The rows below the top one move up one row; the clip keeps
+        // everything outside the window still, and the row they leave
+        // behind at the bottom is filled with blanks.
+        const SMALL_RECT moved{window_rect.Left, static_cast<SHORT>(window_rect.Top + 1),
+                               window_rect.Right, window_rect.Bottom};
+        const COORD destination{window_rect.Left, window_rect.Top};
+        CHAR_INFO fill;
+        fill.Char.UnicodeChar = BLANK;
+        fill.Attributes = attribute;
+        ScrollConsoleScreenBufferW(output_handle, &moved, &window_rect, destination, &fill);
+    } else {
+        fill_row(window_rect.Top, attribute);
+    }
+}
+
+void pass_byte(std::uint8_t byte) {
+    if (stream_count == sizeof stream_output) {
+        send_stream_output();
+    }
+    stream_output[stream_count++] = static_cast<char>(byte);
+}
+
+void flush() {
+    if (output_is_console) {
+        SetConsoleCursorPosition(output_handle, put_position);
+    } else if (stream_count > 0) {
+        send_stream_output();
+    }
+}
+
+Key next_key() {
+    return input_is_console ? next_console_key() : next_stream_key();
+}
+
+bool write_stdout(const char* bytes, std::size_t count) {
+    if (stream_count > 0) {
+        send_stream_output();
+    }
+    return write_all(output_handle, bytes, static_cast<DWORD>(count));
+}
+
+std::uint32_t code_place(const void* address) {
+    // The address as the linker laid it out, whatever base the loader chose.
+    const auto offset =
+        reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(&__ImageBase);
+    return static_cast<std::uint32_t>(QV_IMAGE_BASE + offset);
+}
+
+void exit_process(int status) {
+    if (stream_count > 0) {
+        send_stream_output();
+    }
+    ExitProcess(static_cast<UINT>(status));
+}
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: wine_run.sh WINE PREFIX PROGRAM [ARGS...]
+# The prefix is made on first use, under a lock, so that tests started in
+# parallel do not all try to make it at once. Wine's own chatter is off.
+set -euo pipefail
+wine=$1
+export WINEPREFIX=$2
+shift 2
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+            "$wine" wineboot --init >/dev/null 2>&1 || true
+            "$(dirname "$wine")/wineserver" --wait 2>/dev/null || true
+        fi
+    ) 9>"$WINEPREFIX.lock"
+fi
+exec "$wine" "$@"

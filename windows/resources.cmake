@@ -1,0 +1,26 @@
+# The icon and the version record of the Windows executable, compiled with
+# the toolchain's windres. The icon is drawn at build time by
+# draw_icon.py; the version is the project's, as four numbers.
+enable_language(RC)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+function(qv_add_windows_resources target)
+    set(icon ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro.ico)
+    set(draw_icon ${PROJECT_SOURCE_DIR}/windows/draw_icon.py)
+    add_custom_command(
+        OUTPUT ${icon}
+        COMMAND Python3::Interpreter ${draw_icon} ${icon}
+        DEPENDS ${draw_icon}
+        COMMENT "Drawing the program's icon"
+        VERBATIM)
+
+    set(QV_ICON_FILE ${icon})
+    set(QV_VERSION_DOTS
+        "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+    set(QV_VERSION_COMMAS
+        "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/windows/quorbistelmaventuro.rc.in ${script} @ONLY)
+    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${icon})
+    target_sources(${target} PRIVATE ${script})
+endfunction()
