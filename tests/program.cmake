@@ -6,3 +6,15 @@ add_executable(qv_program_tests
 )
 target_link_libraries(qv_program_tests PRIVATE qv_dialogue qv_platform_memory GTest::gtest GTest::gtest_main)
 gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)
+
+# The real program: in a tmux pane, and on pipes.
+if(TARGET quorbistelmaventuro)
+    set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+    foreach(case IN ITEMS complete_screen info_page_tall info_page_short narrow_window
+                          stop_not_a_number stop_out_of_range)
+        add_test(NAME e2e_tmux_${case}
+                 COMMAND bash ${e2e}/tmux_test.sh $<TARGET_FILE:quorbistelmaventuro> ${case})
+    endforeach()
+    add_test(NAME e2e_pipe_transcript
+             COMMAND bash ${e2e}/pipe_test.sh $<TARGET_FILE:quorbistelmaventuro>)
+endif()
