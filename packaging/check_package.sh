@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 package=quorbistelmaventuro
-build=build-package
+build="build-package"
 windows_build=$build/windows
 expected_contents=packaging/deb-contents.txt
 
@@ -214,6 +214,7 @@ Runtime error 106 at $XXXXXXXX
 
 EOF
     } | with_crlf >"$scratch/stop.expected"
+    # shellcheck disable=SC2016 # the $ is the report's own, not an expansion
     sed -E 's/\$[0-9A-F]{8}/$XXXXXXXX/' "$scratch/stop.out" >"$scratch/stop.masked"
     same_bytes_or_fail "transcript of a stopped dialogue" "$scratch/stop.expected" "$scratch/stop.masked"
 }
@@ -247,18 +248,25 @@ check_windows_zip() {
         echo "package check: SKIPPED the Windows zip: there is no \"windows\" CMake preset"
         return
     fi
-    cmake --preset windows -B "$windows_build" -DQV_TESTS=OFF >/dev/null
+    if ! dpkg -s g++-mingw-w64-x86-64-posix >/dev/null 2>&1; then
+        echo "installing: g++-mingw-w64-x86-64-posix"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-x86-64-posix >/dev/null
+    fi
+    cmake --preset windows -B "$windows_build" -DQV_TESTS=OFF -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
     cmake --build "$windows_build" -j"$(nproc)"
     rm -f "$windows_build"/"$package"*.zip
     (cd "$windows_build" && cpack -G ZIP >/dev/null)
-    local zip top
+    local zip top objdump
     zip=$(ls "$windows_build"/"$package"-*.zip)
     top=$(basename "$zip" .zip)
     unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$scratch/zip.txt"
     printf '%s\n' "$top/README.md" "$top/$package.exe" | LC_ALL=C sort >"$scratch/zip-expected.txt"
     same_or_fail "zip listing" "$scratch/zip-expected.txt" "$scratch/zip.txt"
     unzip -q "$zip" -d "$scratch/zip"
-    objdump -p "$scratch/zip/$top/$package.exe" | sed -n 's/^\s*DLL Name: //p' >"$scratch/dlls.txt"
+    objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$windows_build/CMakeCache.txt")
+    "$objdump" -p "$scratch/zip/$top/$package.exe" | sed -n 's/^\s*DLL Name: //p' >"$scratch/dlls.txt"
+    grep -qix 'kernel32.dll' "$scratch/dlls.txt" || fail "no DLL imports read from the Windows program"
     if grep -Eiq 'libstdc|libgcc|libwinpthread' "$scratch/dlls.txt"; then
         fail "the Windows program needs DLLs the zip lacks: $(tr '\n' ' ' <"$scratch/dlls.txt")"
     fi
