@@ -32,13 +32,10 @@ std::int32_t remainder_of_small_sum(std::int32_t sum) {
     return sum >= DAYS_IN_WEEK ? sum - DAYS_IN_WEEK : sum;
 }
 
-} // namespace
-
-Text field_text(const NameField& field) {
-    return {field.bytes, field.length};
-}
-
-bool is_leap_year(std::int16_t year) {
+// The whole of is_leap_year, warning included. The year loop calls it by
+// this name, which nothing outside can replace, so that the compiler may
+// build it into the loop even in position-independent code.
+bool leap_test(std::int16_t year) {
     if (year < REFORM_YEAR) {
         write_pre_reform_warning();
     }
@@ -52,6 +49,16 @@ bool is_leap_year(std::int16_t year) {
         return true;
     }
     return y % GREGORIAN_CYCLE == 0;
+}
+
+} // namespace
+
+Text field_text(const NameField& field) {
+    return {field.bytes, field.length};
+}
+
+bool is_leap_year(std::int16_t year) {
+    return leap_test(year);
 }
 
 std::int16_t day_number(std::int16_t day, std::int16_t month) {
@@ -81,7 +88,7 @@ std::int16_t compute_weekday(const DateInput& date) {
         std::int32_t weekday = accumulator;
 #pragma GCC unroll 8
         for (std::int16_t y = REFORM_YEAR; y <= last_full_year; ++y) {
-            const std::int32_t shift = is_leap_year(y) ? 2 : 1; // 366 or 365 days, mod 7
+            const std::int32_t shift = leap_test(y) ? 2 : 1; // 366 or 365 days, mod 7
             weekday = check_range16(remainder_of_small_sum(weekday + shift)); // 0..6
         }
         accumulator = static_cast<std::int16_t>(weekday);
