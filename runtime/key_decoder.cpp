@@ -1,0 +1,399 @@
+#include "key_decoder.h"
+
+#include "glyphs.h"
+
+namespace key_decoder {
+
+namespace {
+
+using Kind = platform::Key::Kind;
+using State = TerminalDecoder::State;
+
+constexpr std::uint8_t NUL = 0x00;
+constexpr std::uint8_t BS = 0x08;
+constexpr std::uint8_t LF = 0x0A;
+constexpr std::uint8_t CR = 0x0D;
+constexpr std::uint8_t ESC = 0x1B;
+constexpr std::uint8_t DEL = 0x7F;
+
+constexpr std::uint8_t KEY_BACKSPACE = 8;
+constexpr std::uint8_t KEY_ENTER = 13;
+constexpr std::uint8_t KEY_ESC = 27;
+
+// PC extended key codes.
+constexpr std::uint8_t EXT_CTRL_AT = 3; // Ctrl+2 / Ctrl+Space: NUL has no character of its own
+constexpr std::uint8_t EXT_KEYPAD_SLASH = 53;
+constexpr std::uint8_t EXT_F1 = 59;
+constexpr std::uint8_t EXT_F6 = 64;
+constexpr std::uint8_t EXT_HOME = 71;
+constexpr std::uint8_t EXT_UP = 72;
+constexpr std::uint8_t EXT_PAGE_UP = 73;
+constexpr std::uint8_t EXT_LEFT = 75;
+constexpr std::uint8_t EXT_RIGHT = 77;
+constexpr std::uint8_t EXT_END = 79;
+constexpr std::uint8_t EXT_DOWN = 80;
+constexpr std::uint8_t EXT_PAGE_DOWN = 81;
+constexpr std::uint8_t EXT_INSERT = 82;
+constexpr std::uint8_t EXT_DELETE = 83;
+constexpr std::uint8_t EXT_F11 = 133;
+constexpr std::uint8_t EXT_F12 = 134;
+
+constexpr std::uint16_t PARAMETER_CAP = 9999;
+
+constexpr platform::Key character(std::uint8_t code) {
+    return {Kind::character, code};
+}
+constexpr platform::Key extended(std::uint8_t code) {
+    return {Kind::extended, code};
+}
+
+// A key, or none for a sequence the console has no key for.
+struct MaybeKey {
+    bool found;
+    platform::Key key;
+};
+constexpr MaybeKey none{false, {}};
+constexpr MaybeKey key_of(platform::Key key) {
+    return {true, key};
+}
+
+void add(Keys& keys, platform::Key key) {
+    keys.key[keys.count++] = key;
+}
+
+void add(Keys& keys, MaybeKey maybe) {
+    if (maybe.found) {
+        add(keys, maybe.key);
+    }
+}
+
+bool is_parameter_byte(std::uint8_t byte) {
+    return byte >= 0x30 && byte <= 0x3F;
+}
+bool is_intermediate_byte(std::uint8_t byte) {
+    return byte >= 0x20 && byte <= 0x2F;
+}
+bool is_final_byte(std::uint8_t byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+// The cursor and editing keys that both CSI and SS3 end with a letter,
+// with or without modifier parameters (ESC [ 1 ; 5 H is Ctrl+Home).
+MaybeKey letter_key(std::uint8_t final) {
+    switch (final) {
+    case 'A':
+        return key_of(extended(EXT_UP));
+    case 'B':
+        return key_of(extended(EXT_DOWN));
+    case 'C':
+        return key_of(extended(EXT_RIGHT));
+    case 'D':
+        return key_of(extended(EXT_LEFT));
+    case 'H':
+        return key_of(extended(EXT_HOME));
+    case 'F':
+        return key_of(extended(EXT_END));
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+        return key_of(extended(static_cast<std::uint8_t>(EXT_F1 + (final - 'P'))));
+    default:
+        return none;
+    }
+}
+
+// ESC [ n ~, the VT220 editing and function keys.
+MaybeKey tilde_key(std::uint16_t number) {
+    switch (number) {
+    case 1:
+    case 7:
+        return key_of(extended(EXT_HOME));
+    case 2:
+        return key_of(extended(EXT_INSERT));
+    case 3:
+        return key_of(extended(EXT_DELETE));
+    case 4:
+    case 8:
+        return key_of(extended(EXT_END));
+    case 5:
+        return key_of(extended(EXT_PAGE_UP));
+    case 6:
+        return key_of(extended(EXT_PAGE_DOWN));
+    case 23:
+        return key_of(extended(EXT_F11));
+    case 24:
+        return key_of(extended(EXT_F12));
+    default:
+        break;
+    }
+    if (number >= 11 && number <= 15) {
+        return key_of(extended(static_cast<std::uint8_t>(EXT_F1 + (number - 11))));
+    }
+    if (number >= 17 && number <= 21) {
+        return key_of(extended(static_cast<std::uint8_t>(EXT_F6 + (number - 17))));
+    }
+    return none;
+}
+
+MaybeKey csi_key(const TerminalDecoder& decoder, std::uint8_t final) {
+    if (decoder.foreign) {
+        return none;
+    }
+    if (final == '~') {
+        return tilde_key(decoder.first_parameter);
+    }
+    return letter_key(final);
+}
+
+// SS3 also carries the application keypad: its Enter, its / (an extended
+// key on a PC keyboard) and the characters of its other keys.
+MaybeKey ss3_key(const TerminalDecoder& decoder, std::uint8_t final) {
+    if (decoder.foreign) {
+        return none;
+    }
+    switch (final) {
+    case 'M':
+        return key_of(character(KEY_ENTER));
+    case 'o':
+        return key_of(extended(EXT_KEYPAD_SLASH));
+    case 'j':
+        return key_of(character('*'));
+    case 'k':
+        return key_of(character('+'));
+    case 'l':
+        return key_of(character(','));
+    case 'm':
+        return key_of(character('-'));
+    case 'n':
+        return key_of(character('.'));
+    case 'X':
+        return key_of(character('='));
+    default:
+        break;
+    }
+    if (final >= 'p' && final <= 'y') {
+        return key_of(character(static_cast<std::uint8_t>('0' + (final - 'p'))));
+    }
+    return letter_key(final);
+}
+
+MaybeKey linux_f_key(std::uint8_t final) {
+    if (final >= 'A' && final <= 'E') {
+        return key_of(extended(static_cast<std::uint8_t>(EXT_F1 + (final - 'A'))));
+    }
+    return none;
+}
+
+void start_sequence(TerminalDecoder& decoder, State state) {
+    decoder.state = state;
+    decoder.first_parameter = 0;
+    decoder.past_first_parameter = false;
+    decoder.foreign = false;
+}
+
+// A character decoded from UTF-8 counts only if it was encoded in its
+// shortest form, is no surrogate, and Windows-1252 has it.
+void finish_character(const TerminalDecoder& decoder, Keys& keys) {
+    constexpr char32_t SHORTEST_START[5] = {0, 0, 0x80, 0x800, 0x10000};
+    const char32_t code_point = decoder.code_point;
+    const bool well_formed = code_point >= SHORTEST_START[decoder.sequence_length] &&
+                             code_point <= 0x10FFFF &&
+                             !(code_point >= 0xD800 && code_point <= 0xDFFF);
+    if (!well_formed) {
+        return;
+    }
+    const std::optional<std::uint8_t> byte = glyphs::windows1252_byte(code_point);
+    if (byte) {
+        add(keys, character(*byte));
+    }
+}
+
+void start_character(TerminalDecoder& decoder, std::uint8_t length, char32_t payload) {
+    decoder.sequence_length = length;
+    decoder.continuations_due = static_cast<std::uint8_t>(length - 1);
+    decoder.code_point = payload;
+}
+
+// A byte of 0x80 or above in UTF-8: a lead byte starts a character (and
+// drops one left unfinished), a continuation byte goes on with it; bytes
+// that can stand nowhere are dropped.
+void utf8_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
+    if (byte < 0xC0) {
+        if (decoder.continuations_due == 0) {
+            return;
+        }
+        decoder.code_point = (decoder.code_point << 6) | (byte & 0x3Fu);
+        if (--decoder.continuations_due == 0) {
+            finish_character(decoder, keys);
+        }
+        return;
+    }
+    decoder.continuations_due = 0;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        start_character(decoder, 2, byte & 0x1Fu);
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        start_character(decoder, 3, byte & 0x0Fu);
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        start_character(decoder, 4, byte & 0x07u);
+    }
+}
+
+void ground_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
+    if (byte >= 0x80) {
+        if (decoder.utf8) {
+            utf8_byte(decoder, byte, keys);
+        }
+        return;
+    }
+    decoder.continuations_due = 0; // a character left unfinished is dropped
+    switch (byte) {
+    case ESC:
+        decoder.state = State::escape;
+        break;
+    case NUL:
+        add(keys, extended(EXT_CTRL_AT));
+        break;
+    case BS:
+    case DEL:
+        add(keys, character(KEY_BACKSPACE));
+        break;
+    default:
+        add(keys, character(byte));
+        break;
+    }
+}
+
+void escape_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
+    switch (byte) {
+    case '[':
+        start_sequence(decoder, State::csi);
+        break;
+    case 'O':
+        start_sequence(decoder, State::ss3);
+        break;
+    case ESC:
+        break; // Alt+Esc, or the Alt prefix of a sequence (ESC ESC [ A)
+    default:
+        // Alt with a key: the key as typed.
+        decoder.state = State::ground;
+        ground_byte(decoder, byte, keys);
+        break;
+    }
+}
+
+void parameter_byte(TerminalDecoder& decoder, std::uint8_t byte) {
+    if (byte >= '0' && byte <= '9') {
+        if (!decoder.past_first_parameter) {
+            const int grown = decoder.first_parameter * 10 + (byte - '0');
+            decoder.first_parameter =
+                grown > PARAMETER_CAP ? PARAMETER_CAP : static_cast<std::uint16_t>(grown);
+        }
+    } else if (byte == ';' || byte == ':') {
+        decoder.past_first_parameter = true;
+    } else {
+        decoder.foreign = true; // a private marker: < = > ?
+    }
+}
+
+// A byte inside CSI or SS3. A byte that cannot belong to a sequence (a
+// control, DEL or a byte of 0x80 or above) breaks it off and counts anew.
+void sequence_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
+    const State state = decoder.state;
+    if (is_parameter_byte(byte) && state != State::linux_f_key) {
+        parameter_byte(decoder, byte);
+        return;
+    }
+    if (is_intermediate_byte(byte) || is_parameter_byte(byte)) {
+        decoder.foreign = true;
+        return;
+    }
+    decoder.state = State::ground;
+    if (!is_final_byte(byte)) {
+        ground_byte(decoder, byte, keys);
+        return;
+    }
+    const bool nothing_collected =
+        decoder.first_parameter == 0 && !decoder.past_first_parameter && !decoder.foreign;
+    if (state == State::csi && byte == '[' && nothing_collected) {
+        start_sequence(decoder, State::linux_f_key);
+    } else if (state == State::csi) {
+        add(keys, csi_key(decoder, byte));
+    } else if (state == State::ss3) {
+        add(keys, ss3_key(decoder, byte));
+    } else if (!decoder.foreign) {
+        add(keys, linux_f_key(byte));
+    }
+}
+
+void end_by_timeout(TerminalDecoder& decoder, Keys& keys) {
+    if (decoder.state == State::escape) {
+        add(keys, character(KEY_ESC));
+    }
+    decoder.state = State::ground; // an unfinished sequence is dropped
+}
+
+} // namespace
+
+TerminalDecoder terminal_decoder(bool utf8) {
+    TerminalDecoder decoder{};
+    decoder.utf8 = utf8;
+    decoder.state = State::ground;
+    return decoder;
+}
+
+Keys terminal_byte(TerminalDecoder& decoder, std::uint8_t byte, Duration since_previous) {
+    Keys keys{};
+    if (decoder.state != State::ground && since_previous >= ESCAPE_TIMEOUT) {
+        end_by_timeout(decoder, keys);
+    }
+    switch (decoder.state) {
+    case State::ground:
+        ground_byte(decoder, byte, keys);
+        break;
+    case State::escape:
+        escape_byte(decoder, byte, keys);
+        break;
+    case State::csi:
+    case State::linux_f_key:
+    case State::ss3:
+        sequence_byte(decoder, byte, keys);
+        break;
+    }
+    return keys;
+}
+
+Keys terminal_pause(TerminalDecoder& decoder, Duration since_previous) {
+    Keys keys{};
+    if (decoder.state != State::ground && since_previous >= ESCAPE_TIMEOUT) {
+        end_by_timeout(decoder, keys);
+    }
+    return keys;
+}
+
+bool sequence_pending(const TerminalDecoder& decoder) {
+    return decoder.state != State::ground;
+}
+
+StreamDecoder stream_decoder() {
+    return StreamDecoder{false};
+}
+
+Keys stream_byte(StreamDecoder& decoder, std::uint8_t byte) {
+    Keys keys{};
+    const bool after_cr = decoder.after_cr;
+    decoder.after_cr = byte == CR;
+    if (byte == LF && after_cr) {
+        return keys; // the LF of a CR LF: the CR was the Enter
+    }
+    if (byte == LF || byte == CR) {
+        add(keys, character(KEY_ENTER));
+    } else if (byte == NUL) {
+        add(keys, extended(EXT_CTRL_AT));
+    } else {
+        add(keys, character(byte));
+    }
+    return keys;
+}
+
+} // namespace key_decoder

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <iconv.h>
+#include <optional>
+#include <string>
+
+#include "glyphs.h"
+
+namespace {
+
+constexpr std::array<std::uint8_t, 5> UNDEFINED = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+
+bool undefined(int byte) {
+    for (const std::uint8_t u : UNDEFINED) {
+        if (u == byte) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The C library's own Windows-1252 converter, as an independent reference:
+// the code point of a byte, or none where the set leaves the byte undefined.
+std::optional<char32_t> system_windows1252(std::uint8_t byte) {
+    const iconv_t converter = iconv_open("UTF-32LE", "WINDOWS-1252");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no WINDOWS-1252 converter";
+        return std::nullopt;
+    }
+    char in[1] = {static_cast<char>(byte)};
+    unsigned char out[4] = {};
+    char* in_next = in;
+    char* out_next = reinterpret_cast<char*>(out);
+    std::size_t in_left = 1;
+    std::size_t out_left = 4;
+    const std::size_t result = iconv(converter, &in_next, &in_left, &out_next, &out_left);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1) || out_left != 0) {
+        return std::nullopt;
+    }
+    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+}
+
+std::string utf8(char32_t code_point) {
+    char bytes[4];
+    return std::string(bytes, glyphs::encode_utf8(code_point, bytes));
+}
+
+TEST(Glyphs, PrintableBytesAreTheirWindows1252Characters) {
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        if (byte == 0x7F || undefined(byte)) {
+            continue;
+        }
+        SCOPED_TRACE(byte);
+        const std::optional<char32_t> reference =
+            system_windows1252(static_cast<std::uint8_t>(byte));
+        ASSERT_TRUE(reference.has_value());
+        EXPECT_EQ(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), *reference);
+    }
+}
+
+TEST(Glyphs, TheFiveUndefinedBytesShareOneVisibleSubstitute) {
+    for (const std::uint8_t byte : UNDEFINED) {
+        SCOPED_TRACE(int{byte});
+        EXPECT_FALSE(system_windows1252(byte).has_value());
+        EXPECT_EQ(glyphs::byte_glyph(byte), glyphs::SUBSTITUTE);
+    }
+    EXPECT_GT(glyphs::SUBSTITUTE, U'\u00FF'); // neither blank nor a character of the set
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        if (!undefined(byte)) {
+            EXPECT_NE(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), glyphs::SUBSTITUTE)
+                << byte;
+        }
+    }
+}
+
+TEST(Glyphs, ControlBytesAreThePcPictures) {
+    const std::u32string pictures = U"☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+    ASSERT_EQ(pictures.size(), 31u);
+    for (int byte = 1; byte < 32; ++byte) {
+        EXPECT_EQ(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), pictures[byte - 1]) << byte;
+    }
+    EXPECT_EQ(glyphs::byte_glyph(0), U' ');
+    EXPECT_EQ(glyphs::byte_glyph(0x7F), U'⌂');
+}
+
+TEST(Glyphs, NoByteIsDrawnAsAControlCodePoint) {
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        const char32_t glyph = glyphs::byte_glyph(static_cast<std::uint8_t>(byte));
+        EXPECT_GE(glyph, U' ') << byte;
+        EXPECT_FALSE(glyph >= 0x7F && glyph <= 0x9F) << byte;
+        EXPECT_FALSE(glyph >= 0xD800 && glyph <= 0xDFFF) << byte;
+    }
+}
+
+TEST(Glyphs, TerminalBytesAreUtf8OrTheAsciiSubset) {
+    char out[4];
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        SCOPED_TRACE(byte);
+        const auto value = static_cast<std::uint8_t>(byte);
+        const std::string unicode(out, glyphs::terminal_glyph(value, true, out));
+        EXPECT_EQ(unicode, utf8(glyphs::byte_glyph(value)));
+        ASSERT_EQ(glyphs::terminal_glyph(value, false, out), 1u);
+        const char expected = byte == 0 ? ' ' : (byte >= 0x20 && byte < 0x7F) ? byte : '?';
+        EXPECT_EQ(out[0], expected);
+    }
+}
+
+TEST(Glyphs, Utf8EncodingOfEveryLength) {
+    EXPECT_EQ(utf8(U'A'), "A");
+    EXPECT_EQ(utf8(U'\u00E9'), "\xc3\xa9");
+    EXPECT_EQ(utf8(U'\u07FF'), "\xdf\xbf");
+    EXPECT_EQ(utf8(U'\u20AC'), "\xe2\x82\xac");
+    EXPECT_EQ(utf8(U'\uFFFD'), "\xef\xbf\xbd");
+    EXPECT_EQ(utf8(U'\U0001F600'), "\xf0\x9f\x98\x80");
+    EXPECT_EQ(utf8(U'\U0010FFFF'), "\xf4\x8f\xbf\xbf");
+}
+
+TEST(Glyphs, CharactersMapBackToTheirWindows1252Byte) {
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        if (byte < 0x20 || byte == 0x7F || undefined(byte)) {
+            continue;
+        }
+        const auto value = static_cast<std::uint8_t>(byte);
+        EXPECT_EQ(glyphs::windows1252_byte(glyphs::byte_glyph(value)), value) << byte;
+    }
+    for (char32_t c1 = 0x80; c1 <= 0x9F; ++c1) {
+        EXPECT_FALSE(glyphs::windows1252_byte(c1).has_value()) << static_cast<std::uint32_t>(c1);
+    }
+    EXPECT_EQ(glyphs::windows1252_byte(U'\t'), 9);
+    EXPECT_FALSE(glyphs::windows1252_byte(glyphs::SUBSTITUTE).has_value());
+    EXPECT_FALSE(glyphs::windows1252_byte(U'☺').has_value());
+    EXPECT_FALSE(glyphs::windows1252_byte(U'\u0100').has_value());
+    EXPECT_FALSE(glyphs::windows1252_byte(U'\U0001F600').has_value());
+}
+
+} // namespace

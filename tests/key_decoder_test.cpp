@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "key_decoder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using key_decoder::Duration;
+using key_decoder::ESCAPE_TIMEOUT;
+using Kind = platform::Key::Kind;
+
+struct Expected {
+    Kind kind;
+    int code;
+    bool operator==(const Expected&) const = default;
+};
+
+Expected ch(int code) {
+    return {Kind::character, code};
+}
+Expected ext(int code) {
+    return {Kind::extended, code};
+}
+
+std::ostream& operator<<(std::ostream& out, const Expected& key) {
+    return out << (key.kind == Kind::character ? "char " : "ext ") << key.code;
+}
+
+void collect(std::vector<Expected>& keys, const key_decoder::Keys& decoded) {
+    for (int i = 0; i < decoded.count; ++i) {
+        keys.push_back({decoded.key[i].kind, decoded.key[i].code});
+    }
+}
+
+// Feeds the bytes with `gap` before the byte at index `split` and none
+// between the others, then lets the Esc timeout run out.
+std::vector<Expected> decode(const std::string& bytes, std::size_t split = 0, Duration gap = 0ms,
+                             bool utf8 = true) {
+    key_decoder::TerminalDecoder decoder = key_decoder::terminal_decoder(utf8);
+    std::vector<Expected> keys;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const Duration since_previous = i == split ? gap : Duration{0ms};
+        collect(keys, key_decoder::terminal_byte(decoder, static_cast<std::uint8_t>(bytes[i]),
+                                                 since_previous));
+    }
+    collect(keys, key_decoder::terminal_pause(decoder, ESCAPE_TIMEOUT));
+    return keys;
+}
+
+struct Case {
+    std::string bytes;
+    std::vector<Expected> keys;
+};
+
+const std::vector<Case>& terminal_cases() {
+    static const std::vector<Case> cases = {
+        // Cursor keys, normal and application mode, plain and modified.
+        {"\x1b[A", {ext(72)}},
+        {"\x1b[B", {ext(80)}},
+        {"\x1b[C", {ext(77)}},
+        {"\x1b[D", {ext(75)}},
+        {"\x1bOA", {ext(72)}},
+        {"\x1bOB", {ext(80)}},
+        {"\x1bOC", {ext(77)}},
+        {"\x1bOD", {ext(75)}},
+        {"\x1b[1;5D", {ext(75)}},
+        {"\x1b[1;2A", {ext(72)}},
+        {"\x1b\x1b[C", {ext(77)}}, // Alt as a prefix ESC
+        // Home and End in all their forms.
+        {"\x1b[H", {ext(71)}},
+        {"\x1b[1~", {ext(71)}},
+        {"\x1b[7~", {ext(71)}},
+        {"\x1bOH", {ext(71)}},
+        {"\x1b[1;5H", {ext(71)}},
+        {"\x1b[F", {ext(79)}},
+        {"\x1b[4~", {ext(79)}},
+        {"\x1b[8~", {ext(79)}},
+        {"\x1bOF", {ext(79)}},
+        {"\x1b[1;5F", {ext(79)}},
+        // Editing keys.
+        {"\x1b[2~", {ext(82)}},
+        {"\x1b[3~", {ext(83)}},
+        {"\x1b[3;5~", {ext(83)}},
+        {"\x1b[5~", {ext(73)}},
+        {"\x1b[6~", {ext(81)}},
+        // Function keys: SS3, VT220 and the Linux console.
+        {"\x1bOP", {ext(59)}},
+        {"\x1bOQ", {ext(60)}},
+        {"\x1bOR", {ext(61)}},
+        {"\x1bOS", {ext(62)}},
+        {"\x1b[1;2P", {ext(59)}},
+        {"\x1bO5S", {ext(62)}},
+        {"\x1b[11~", {ext(59)}},
+        {"\x1b[12~", {ext(60)}},
+        {"\x1b[13~", {ext(61)}},
+        {"\x1b[14~", {ext(62)}},
+        {"\x1b[15~", {ext(63)}},
+        {"\x1b[17~", {ext(64)}},
+        {"\x1b[18~", {ext(65)}},
+        {"\x1b[19~", {ext(66)}},
+        {"\x1b[20~", {ext(67)}},
+        {"\x1b[21~", {ext(68)}},
+        {"\x1b[21;2~", {ext(68)}},
+        {"\x1b[23~", {ext(133)}},
+        {"\x1b[24~", {ext(134)}},
+        {"\x1b[[A", {ext(59)}},
+        {"\x1b[[B", {ext(60)}},
+        {"\x1b[[C", {ext(61)}},
+        {"\x1b[[D", {ext(62)}},
+        {"\x1b[[E", {ext(63)}},
+        // The application keypad.
+        {"\x1bOM", {ch(13)}},
+        {"\x1bOo", {ext(53)}},
+        {"\x1bOp", {ch('0')}},
+        {"\x1bOy", {ch('9')}},
+        {"\x1bOj", {ch('*')}},
+        {"\x1bOk", {ch('+')}},
+        {"\x1bOm", {ch('-')}},
+        {"\x1bOn", {ch('.')}},
+        // Plain bytes.
+        {"a7", {ch('a'), ch('7')}},
+        {"\r", {ch(13)}},
+        {"\n", {ch(10)}},
+        {"\x7f", {ch(8)}},
+        {"\b", {ch(8)}},
+        {"\t", {ch(9)}},
+        {std::string("\x13\x19\x1a", 3), {ch(19), ch(25), ch(26)}},
+        {std::string("\0", 1), {ext(3)}}, // Ctrl+@: never a character 0
+        {"\x1b", {ch(27)}},
+        {"\x1bx", {ch('x')}}, // Alt+x
+        {"\x1b\x7f", {ch(8)}},
+        // UTF-8 in, Windows-1252 out; characters outside the set vanish.
+        {"\xc3\xa9", {ch(0xE9)}},
+        {"\xc2\xa0", {ch(0xA0)}},
+        {"\xc3\xbf", {ch(0xFF)}},
+        {"\xe2\x82\xac", {ch(0x80)}},
+        {"\xc5\xb8", {ch(0x9F)}},
+        {"\xe2\x80\x94", {ch(0x97)}},
+        {"\xe2\x98\xba", {}},
+        {"\xf0\x9f\x98\x80", {}},
+        {"\xc2\x81", {}}, // U+0081: no character of the set
+        {"\xef\xbf\xbd", {}},
+        {"\x1b\xc3\xa9", {ch(0xE9)}},
+        // Invalid UTF-8 is dropped; the byte that breaks a character counts.
+        {"\x80z", {ch('z')}},
+        {"\xc3z", {ch('z')}},
+        {"\xc3\xc3\xa9", {ch(0xE9)}},
+        {"\xc0\xafz", {ch('z')}},
+        {"\xe0\x80\xaf", {}},
+        {"\xed\xa0\x80", {}},
+        {"\xf4\x90\x80\x80", {}},
+        {"\xff\xfe", {}},
+        {"\xe2\x82\x1b[D", {ext(75)}},
+        // Sequences with no key are dropped whole, tails included.
+        {"\x1b[99~x", {ch('x')}},
+        {"\x1b[?1;2cq", {ch('q')}},
+        {"\x1b[<0;10;5Mz", {ch('z')}},
+        {"\x1b[200~5\x1b[201~", {ch('5')}},
+        {"\x1b[1 qk", {ch('k')}},
+        {"\x1b[Zk", {ch('k')}},
+        {"\x1bOzk", {ch('k')}},
+        {"\x1b[[Zk", {ch('k')}},
+        {"\x1b[99999999999999~k", {ch('k')}},
+        // A byte that cannot stand in a sequence breaks it off and counts.
+        {"\x1b[1\r", {ch(13)}},
+        {"\x1b[\x1b[A", {ext(72)}},
+        {"\x1bO\xc3\xa9", {ch(0xE9)}},
+    };
+    return cases;
+}
+
+std::string shown(const std::string& bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x20 || value >= 0x7F) {
+            constexpr char HEX[] = "0123456789abcdef";
+            text += "\\x";
+            text += HEX[value >> 4];
+            text += HEX[value & 15];
+        } else {
+            text += byte;
+        }
+    }
+    return text;
+}
+
+TEST(TerminalKeyDecoder, EverySequenceWhole) {
+    for (const Case& c : terminal_cases()) {
+        SCOPED_TRACE(shown(c.bytes));
+        EXPECT_EQ(decode(c.bytes), c.keys);
+    }
+}
+
+TEST(TerminalKeyDecoder, EverySequenceSplitAtEveryByteWithinTheTimeout) {
+    for (const Case& c : terminal_cases()) {
+        for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+            SCOPED_TRACE(shown(c.bytes) + " split at " + std::to_string(split));
+            EXPECT_EQ(decode(c.bytes, split, ESCAPE_TIMEOUT - 1ms), c.keys);
+        }
+    }
+}
+
+TEST(TerminalKeyDecoder, EscapeTimeoutOnBothSidesOfItsThreshold) {
+    struct TimedCase {
+        std::string bytes;
+        std::size_t split;
+        Duration gap;
+        std::vector<Expected> keys;
+    };
+    const std::vector<TimedCase> cases = {
+        {"\x1b[A", 1, ESCAPE_TIMEOUT - 1ms, {ext(72)}},
+        {"\x1b[A", 1, ESCAPE_TIMEOUT, {ch(27), ch('['), ch('A')}},
+        {"\x1bOP", 2, ESCAPE_TIMEOUT - 1ms, {ext(59)}},
+        {"\x1bOP", 2, ESCAPE_TIMEOUT, {ch('P')}}, // the unfinished SS3 is dropped
+        {"\x1b[15~", 3, ESCAPE_TIMEOUT, {ch('5'), ch('~')}},
+        {"\x1bx", 1, ESCAPE_TIMEOUT - 1ms, {ch('x')}},
+        {"\x1bx", 1, ESCAPE_TIMEOUT, {ch(27), ch('x')}},
+        {"\x1b\x1b", 1, ESCAPE_TIMEOUT, {ch(27), ch(27)}},
+        {"\x1b\x1b", 1, ESCAPE_TIMEOUT - 1ms, {ch(27)}},
+        {"a\x1b", 1, 1h, {ch('a'), ch(27)}}, // no timer outside a sequence
+    };
+    for (const TimedCase& c : cases) {
+        SCOPED_TRACE(shown(c.bytes) + " split at " + std::to_string(c.split));
+        EXPECT_EQ(decode(c.bytes, c.split, c.gap), c.keys);
+    }
+}
+
+TEST(TerminalKeyDecoder, LoneEscapeWaitsForTheTimeoutThatEveryByteRestarts) {
+    key_decoder::TerminalDecoder decoder = key_decoder::terminal_decoder(true);
+    EXPECT_EQ(key_decoder::terminal_byte(decoder, 0x1B, 0ms).count, 0);
+    EXPECT_TRUE(key_decoder::sequence_pending(decoder));
+    EXPECT_EQ(key_decoder::terminal_pause(decoder, ESCAPE_TIMEOUT - 1ms).count, 0);
+
+    // 40 ms after each byte, 80 ms in all: still one sequence.
+    EXPECT_EQ(key_decoder::terminal_byte(decoder, '[', 40ms).count, 0);
+    const key_decoder::Keys up = key_decoder::terminal_byte(decoder, 'A', 40ms);
+    ASSERT_EQ(up.count, 1);
+    EXPECT_EQ(up.key[0].kind, Kind::extended);
+    EXPECT_EQ(up.key[0].code, 72);
+    EXPECT_FALSE(key_decoder::sequence_pending(decoder));
+
+    key_decoder::terminal_byte(decoder, 0x1B, 0ms);
+    const key_decoder::Keys esc = key_decoder::terminal_pause(decoder, ESCAPE_TIMEOUT);
+    ASSERT_EQ(esc.count, 1);
+    EXPECT_EQ(esc.key[0].kind, Kind::character);
+    EXPECT_EQ(esc.key[0].code, 27);
+    EXPECT_FALSE(key_decoder::sequence_pending(decoder));
+    EXPECT_EQ(key_decoder::terminal_pause(decoder, 1h).count, 0);
+}
+
+TEST(TerminalKeyDecoder, WithoutUtf8OnlyAsciiIsTaken) {
+    EXPECT_EQ(decode("\xc3\xa9z", 0, 0ms, false), std::vector<Expected>{ch('z')});
+    EXPECT_EQ(decode("\xe9\x80\xff", 0, 0ms, false), std::vector<Expected>{});
+    EXPECT_EQ(decode("\x1b[D\x7f", 0, 0ms, false), (std::vector<Expected>{ext(75), ch(8)}));
+}
+
+TEST(StreamKeyDecoder, OneByteOneKeyWithEveryLineEndOneEnter) {
+    const std::vector<Case> cases = {
+        {"12\n", {ch('1'), ch('2'), ch(13)}},
+        {"a\r\nb", {ch('a'), ch(13), ch('b')}},
+        {"a\rb", {ch('a'), ch(13), ch('b')}},
+        {"\r\r", {ch(13), ch(13)}},
+        {"\n\n", {ch(13), ch(13)}},
+        {"\r\n\n", {ch(13), ch(13)}},
+        {"\n\r", {ch(13), ch(13)}},
+        {"\x1b[A", {ch(27), ch('['), ch('A')}},
+        {"\x7f\b\t", {ch(127), ch(8), ch(9)}},
+        {"\xc3\xa9", {ch(0xC3), ch(0xA9)}},
+        {std::string("\0", 1), {ext(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(shown(c.bytes));
+        key_decoder::StreamDecoder decoder = key_decoder::stream_decoder();
+        std::vector<Expected> keys;
+        for (const char byte : c.bytes) {
+            collect(keys, key_decoder::stream_byte(decoder, static_cast<std::uint8_t>(byte)));
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+# The POSIX terminal: its pure key decoder and glyph table, and the real
+# terminal in tmux and as a byte stream, driven through a small exerciser.
+if(NOT TARGET qv_terminal_codec)
+    return()
+endif()
+
+add_executable(qv_terminal_codec_tests key_decoder_test.cpp glyphs_test.cpp)
+target_link_libraries(qv_terminal_codec_tests PRIVATE qv_terminal_codec GTest::gtest GTest::gtest_main)
+gtest_discover_tests(qv_terminal_codec_tests DISCOVERY_MODE PRE_TEST)
+
+add_executable(qv_terminal_exerciser terminal/exerciser.cpp)
+target_link_libraries(qv_terminal_exerciser PRIVATE qv_runtime qv_platform_native)
+
+# The same program linked at a fixed address, for the place in the stop report.
+add_executable(qv_terminal_exerciser_fixed terminal/exerciser.cpp)
+target_link_libraries(qv_terminal_exerciser_fixed PRIVATE qv_runtime qv_platform_native)
+target_link_options(qv_terminal_exerciser_fixed PRIVATE -no-pie)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(terminal_driver ${CMAKE_CURRENT_SOURCE_DIR}/terminal/terminal_test.py)
+execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${terminal_driver} --list
+    OUTPUT_VARIABLE terminal_cases
+    OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY
+)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${terminal_driver})
+string(REPLACE "\n" ";" terminal_cases "${terminal_cases}")
+foreach(case IN LISTS terminal_cases)
+    add_test(NAME terminal.${case}
+        COMMAND ${Python3_EXECUTABLE} ${terminal_driver} ${case}
+            $<TARGET_FILE:qv_terminal_exerciser> $<TARGET_FILE:qv_terminal_exerciser_fixed>)
+    set_tests_properties(terminal.${case} PROPERTIES TIMEOUT 60)
+endforeach()
