@@ -13,6 +13,7 @@ the exact bytes it writes.
 
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -89,17 +90,19 @@ class Pane:
     that records the terminal modes before and after the program and its
     exit status."""
 
-    def __init__(self, workdir, program, width=40, height=24, locale="C.UTF-8", before="",
+    def __init__(self, exerciser, scenario, width=40, height=24, locale="C.UTF-8", before="",
                  stdin="", after=""):
-        self.workdir = workdir
+        self.workdir = workdir = tempfile.mkdtemp(prefix="qv-terminal-")
+        program = shlex.quote(exerciser) + " " + scenario
         self.socket = "qv-terminal-%d-%d" % (os.getpid(), Pane.count)
         Pane.count += 1
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
         self.env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
-        for name in ("before", "after", "status"):
-            path = os.path.join(workdir, name)
-            if os.path.exists(path):
-                os.remove(path)
+        # A sanitizer build keeps its crash reports, but leaves the crash
+        # signals to the program's own handlers, which are what is tested.
+        self.env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS", ""), "handle_segv=0:handle_sigbus=0:"
+                          "handle_sigfpe=0:handle_sigill=0:handle_abort=0"]))
         config = os.path.join(workdir, "tmux.conf")
         with open(config, "w") as out:
             out.write("set -g status off\nset -g default-terminal screen\n")
@@ -124,11 +127,22 @@ exec sleep 30
         self.tmux("-f", config, "new-session", "-d", "-s", "test", "-x", str(width),
                   "-y", str(height), "sh " + shlex.quote(script))
         self.width, self.height = width, height
-        self.tty = self.display("#{pane_tty}")
-        self.before = wait_until(lambda: self.read_file("before"), "stty before the program")
         self.program = None
+        try:
+            self.tty = self.display("#{pane_tty}")
+            self.before = wait_until(lambda: self.read_file("before"), "stty before the program")
+        except BaseException:
+            self.__exit__()
+            raise
 
     count = 0
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+        shutil.rmtree(self.workdir, ignore_errors=True)
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-L", self.socket, *args], env=self.env,
@@ -137,6 +151,7 @@ exec sleep 30
         return result.stdout.decode("utf-8", "replace")
 
     def close(self):
+        """Ends the terminal: the server, its pane and whatever still runs there."""
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env,
                        capture_output=True, timeout=10)
 
@@ -173,6 +188,11 @@ exec sleep 30
         if self.program is None:
             self.program = wait_until(self.find_program, "the program to start")
         return self.program
+
+    def writes(self):
+        """How many write calls the program has made."""
+        with open("/proc/%d/io" % self.pid) as f:
+            return int(next(line for line in f if line.startswith("syscw:")).split()[1])
 
     def process_state(self):
         try:
@@ -229,22 +249,14 @@ exec sleep 30
         check(after == self.before, "terminal modes changed: %s became %s" % (self.before, after))
 
 
-def in_pane(exerciser, scenario, **options):
-    workdir = tempfile.mkdtemp(prefix="qv-terminal-")
-    return Pane(workdir, shlex.quote(exerciser) + " " + scenario, **options)
-
-
 def run_in_pane(exerciser, scenario, steps, **options):
-    pane = in_pane(exerciser, scenario, **options)
-    try:
+    with Pane(exerciser, scenario, **options) as pane:
         steps(pane)
-    finally:
-        pane.close()
 
 
 # ---- Terminal cases ---------------------------------------------------------
 
-ESC_LEFT, ESC_RIGHT, ESC_HOME, ESC_END = "1b 5b 44", "1b 5b 43", "1b 5b 48", "1b 5b 46"
+ESC_LEFT, ESC_HOME, ESC_END = "1b 5b 44", "1b 5b 48", "1b 5b 46"
 
 
 @case
@@ -264,7 +276,9 @@ def echo_and_line_editing(exerciser, _fixed):
             pane.expect(screen, (x, y), what)
 
         pane.expect(screen, (2, 0), "the first prompt")
+        check(pane.writes() == 2, "the clear and the prompt took %d writes" % pane.writes())
         at(pane.type, "12", "> 12", 0, 4, "echo")
+        check(pane.writes() == 4, "two echoed keys took %d writes" % (pane.writes() - 2))
         at(pane.send, ESC_LEFT, "> 12", 0, 3, "Left")
         at(pane.type, "9", "> 19", 0, 4, "overwrite after Left")
         at(pane.send, ESC_HOME, "> 19", 0, 2, "Home")
@@ -481,18 +495,20 @@ ENDINGS = [
 ]
 
 
+def end_and_compare_modes(pane, what, end):
+    pane.expect([">"], (2, 0), what + ": the prompt")
+    check(pane.stty_now() != pane.before, what + ": the terminal was not made raw")
+    status = end(pane)
+    check(pane.wait_for_end() == status, "%s: status %s, wanted %d"
+          % (what, pane.read_file("status"), status))
+    pane.expect_modes_given_back()
+
+
 @case
 def terminal_given_back_at_every_end(exerciser, _fixed):
     for what, end in ENDINGS:
-        def steps(pane):
-            pane.expect([">"], (2, 0), what + ": the prompt")
-            check(pane.stty_now() != pane.before, what + ": the terminal was not made raw")
-            status = end(pane)
-            check(pane.wait_for_end() == status, "%s: status %s, wanted %d"
-                  % (what, pane.read_file("status"), status))
-            pane.expect_modes_given_back()
-
-        run_in_pane(exerciser, "read", steps)
+        with Pane(exerciser, "read") as pane:
+            end_and_compare_modes(pane, what, end)
 
 
 @case
@@ -517,6 +533,7 @@ def stop_report_on_the_terminal(exerciser, _fixed):
 def raw_input_modes_and_an_idle_wait(exerciser, _fixed):
     def steps(pane):
         pane.expect(["wait"], (4, 0), "the wait")
+        check(pane.writes() == 1, "one text took %d writes" % pane.writes())
         modes = pane.stty_now("-a").replace(";", " ").split()
         for flag in ("-icanon", "-echo", "-iexten", "-ixon", "-icrnl", "isig", "opost"):
             check(flag in modes, "%s while waiting: %s" % (flag, modes))
@@ -544,47 +561,36 @@ def raw_input_modes_and_an_idle_wait(exerciser, _fixed):
 @case
 def keys_typed_ahead_survive(exerciser, _fixed):
     # A key typed before the program takes the terminal ends its wait at once.
-    workdir = tempfile.mkdtemp(prefix="qv-terminal-")
-    pane = Pane(workdir, shlex.quote(exerciser) + " wait",
-                before="while [ ! -e typed ]; do sleep 0.02; done")
-    try:
+    with Pane(exerciser, "wait", before="while [ ! -e typed ]; do sleep 0.02; done") as pane:
         pane.type("x")
-        open(os.path.join(workdir, "typed"), "w").close()
+        open(os.path.join(pane.workdir, "typed"), "w").close()
         check(pane.wait_for_end() == 0, "the key typed ahead ended the wait")
         pane.expect_modes_given_back()
-    finally:
-        pane.close()
 
 
 @case
 def stop_and_continue_from_outside(exerciser, _fixed):
     # A shell with job control, as a user's is: the program is a job of its
     # own, and the shell brings it back with fg once told to.
-    workdir = tempfile.mkdtemp(prefix="qv-terminal-")
     resume = "while [ ! -e go ]; do sleep 0.02; done\nfg\ncode=$?"
-    pane = Pane(workdir, shlex.quote(exerciser) + " wait", before="set -m", after=resume)
-    try:
+    with Pane(exerciser, "wait", before="set -m", after=resume) as pane:
         pane.expect(["wait"], (4, 0), "the wait")
         raw = pane.stty_now()
         check(raw != pane.before, "raw while running")
         os.kill(pane.pid, signal.SIGTSTP)
         wait_until(lambda: pane.process_state() == "T", "the program to stop")
         check(pane.stty_now() == pane.before, "the terminal given back while stopped")
-        open(os.path.join(workdir, "go"), "w").close()
+        open(os.path.join(pane.workdir, "go"), "w").close()
         wait_until(lambda: pane.stty_now() == raw, "raw again once continued")
         check(pane.process_state() == "S", "waiting again")
         pane.type("x")
         check(pane.wait_for_end() == 0, "normal end after the stop")
         pane.expect_modes_given_back()
-    finally:
-        pane.close()
 
 
 @case
 def ignored_hangup_stays_ignored_and_a_hangup_ends_the_input(exerciser, _fixed):
-    workdir = tempfile.mkdtemp(prefix="qv-terminal-")
-    pane = Pane(workdir, shlex.quote(exerciser) + " read", before="trap '' HUP")
-    try:
+    with Pane(exerciser, "read", before="trap '' HUP") as pane:
         pane.expect([">"], (2, 0), "the prompt")
         os.kill(pane.pid, signal.SIGHUP)
         time.sleep(0.2)
@@ -593,23 +599,17 @@ def ignored_hangup_stays_ignored_and_a_hangup_ends_the_input(exerciser, _fixed):
         pane.close()  # the terminal goes away under the program
         check(pane.wait_for_end() == 100, "a hang-up ends the input: stop 100")
         check(time.monotonic() - started < 2, "the hang-up was not noticed at once")
-    finally:
-        pane.close()
 
 
 @case
 def piped_input_on_a_terminal(exerciser, _fixed):
-    workdir = tempfile.mkdtemp(prefix="qv-terminal-")
-    pane = Pane(workdir, shlex.quote(exerciser) + " read", stdin="printf '7\\n\\033[D8' | ")
-    try:
+    with Pane(exerciser, "read", stdin="printf '7\\n\\033[D8' | ") as pane:
         # ESC [ D from a pipe is Esc (erasing nothing) and two characters, not Left.
         check(pane.wait_for_end() == 106, "the token [D8 is no number")
         rows = pane.rows()
         check(rows[:3] == ["> 7", "= 7", "> [D8"], "piped keys are bytes: %r" % rows)
         check(rows[3].startswith("Runtime error 106 at $"), "the report: %r" % rows)
         pane.expect_modes_given_back()
-    finally:
-        pane.close()
 
 
 # ---- Stream cases -----------------------------------------------------------
