@@ -6,6 +6,7 @@
 // when that target is missed and 2 when the three disagree on the weekday.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -83,29 +84,35 @@ void BM_std_chrono_weekday(benchmark::State& state) {
     }
 }
 
-constexpr int REPETITIONS = 5;
+constexpr int REPETITIONS = 15;
+constexpr const char* FASTEST = "min";
 
-// Keeps the median time a call of each benchmark, in nanoseconds, while
-// the console reporter prints the usual table.
-class MedianReporter : public benchmark::ConsoleReporter {
+double fastest_of(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+// Keeps the fastest time a call of each benchmark, in nanoseconds, while
+// the console reporter prints the usual table. On a machine busy with other
+// work the fastest repetition comes closest to what the code itself costs.
+class FastestReporter : public benchmark::ConsoleReporter {
   public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) {} // no colours: the output is read by scripts
+    FastestReporter() : ConsoleReporter(OO_Tabular) {} // no colours: the output is read by scripts
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == FASTEST) {
+                fastest_[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
     }
-    double median_ns(const std::string& name) const {
-        const auto found = medians_.find(name);
-        return found == medians_.end() ? 0.0 : found->second;
+    double fastest_ns(const std::string& name) const {
+        const auto found = fastest_.find(name);
+        return found == fastest_.end() ? 0.0 : found->second;
     }
 
   private:
-    std::map<std::string, double> medians_;
+    std::map<std::string, double> fastest_;
 };
 
 void register_benchmarks() {
@@ -118,6 +125,7 @@ void register_benchmarks() {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kNanosecond)
             ->Repetitions(REPETITIONS)
+            ->ComputeStatistics(FASTEST, fastest_of)
             ->ReportAggregatesOnly(true);
     }
 }
@@ -137,17 +145,17 @@ bool same_weekday_everywhere() {
 }
 
 // Prints the figures; answers whether the loop met its target.
-bool print_summary(const MedianReporter& reporter) {
-    const double count_ns = reporter.median_ns(COUNT);
-    const double bare_ns = reporter.median_ns(BARE);
-    const double chrono_ns = reporter.median_ns(CHRONO);
+bool print_summary(const FastestReporter& reporter) {
+    const double count_ns = reporter.fastest_ns(COUNT);
+    const double bare_ns = reporter.fastest_ns(BARE);
+    const double chrono_ns = reporter.fastest_ns(CHRONO);
     if (count_ns <= 0.0 || bare_ns <= 0.0 || chrono_ns <= 0.0) {
         std::printf("a benchmark did not run; no ratio\n");
         return false;
     }
     const double ratio_to_bare = count_ns / bare_ns;
     const bool met = ratio_to_bare <= MAX_RATIO_TO_BARE;
-    std::printf("\nmedian of %d repetitions, 31/12/32767, %d passes\n", REPETITIONS, PASSES);
+    std::printf("\nfastest of %d repetitions, 31/12/32767, %d passes\n", REPETITIONS, PASSES);
     std::printf("  compute_weekday     %10.0f ns a call  %6.3f ns a pass\n", count_ns,
                 count_ns / PASSES);
     std::printf("  bare loop           %10.0f ns a call  %6.3f ns a pass\n", bare_ns,
@@ -165,12 +173,19 @@ int main(int argc, char** argv) {
     if (!same_weekday_everywhere()) {
         return 2;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    // Repetitions of the three take turns in random order, so that a change
+    // in the machine's load falls on all of them alike; a flag given on the
+    // command line still has the last word.
+    std::vector<char*> arguments{argv, argv + argc};
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 2;
     }
     register_benchmarks();
-    MedianReporter reporter;
+    FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return print_summary(reporter) ? 0 : 1;
