@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <langinfo.h>
 #include <link.h>
@@ -37,6 +38,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using platform::Position;
+
+// The monotonic clock read directly: monotonic_now() lives in the C++ library,
+// and would make every run load and start all of it for this one call.
+Clock::time_point monotonic_now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return Clock::time_point{std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec})};
+}
 
 #ifdef VDSUSP
 constexpr int DELAYED_SUSPEND_CHARACTER = VDSUSP;
@@ -331,7 +341,7 @@ void read_input() {
     if (count > 0) {
         input_count = static_cast<std::size_t>(count);
         input_next = 0;
-        input_arrival = Clock::now();
+        input_arrival = monotonic_now();
     } else if (count < 0 && errno == EINTR) {
         return;
     } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -349,7 +359,7 @@ void await_input() {
         read_input();
         return;
     }
-    const Clock::duration quiet = Clock::now() - last_byte_arrival;
+    const Clock::duration quiet = monotonic_now() - last_byte_arrival;
     if (quiet >= key_decoder::ESCAPE_TIMEOUT) {
         take_keys(key_decoder::terminal_pause(terminal_keys, quiet));
         return;
