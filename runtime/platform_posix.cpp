@@ -39,8 +39,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using platform::Position;
 
-// The monotonic clock read directly: monotonic_now() lives in the C++ library,
-// and would make every run load and start all of it for this one call.
+// The monotonic clock read directly: steady_clock::now() lives in the C++
+// library, and would make every run load and start all of it for this one
+// call.
 Clock::time_point monotonic_now() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
