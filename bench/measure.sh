@@ -155,6 +155,8 @@ measure_piped_runs() {
     flushes=$(callgrind_calls "$work/last.callgrind" "platform::flush()")
 
     echo "Piped run, answers 4, 31, 12, $LAST_YEAR (beside: ${reference[*]})"
+    printf '  libraries the program loads: %s\n' \
+        "$(readelf -d "$program" | awk -F'[][]' '/NEEDED/ { printf "%s ", $2 }')"
     echo "  instructions (callgrind)"
     printf '    program, 31/12/%s        %12s   of which dynamic loader %s\n' \
         "$LAST_YEAR" "$last" "$loader"
@@ -304,7 +306,7 @@ measure_loop_in_process() {
     local status=0
     "$benchmark" --benchmark_min_time=0.2 >"$work/benchmark.out" 2>"$work/benchmark.err" ||
         status=$?
-    sed -n '/^median of/,$p' "$work/benchmark.out" | sed 's/^/  /'
+    sed -n '/^fastest of/,$p' "$work/benchmark.out" | sed 's/^/  /'
     if [ "$status" -gt 1 ]; then
         cat "$work/benchmark.out" "$work/benchmark.err"
     fi
