@@ -1,4 +1,3 @@
-#include <regex>
 #include <string>
 
 #include "console_fixture.h"
@@ -9,17 +8,27 @@ namespace {
 
 using RunTime = ConsoleTest;
 
-const std::regex REPORT("Runtime error ([0-9]+) at \\$([0-9A-F]{8})\r\n  \\$([0-9A-F]{8})\r\n\r\n");
+bool is_hex8(const std::string& digits) {
+    return digits.size() == 8 && digits.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
 
 // The error number of a well-formed stop report, after checking that both
 // lines name the same place.
 std::string reported_number(const std::string& report) {
-    std::smatch match;
-    if (!std::regex_match(report, match, REPORT)) {
+    const std::string head = "Runtime error ";
+    const std::size_t at = report.find(" at $");
+    const std::size_t first_end = report.find("\r\n");
+    if (report.rfind(head, 0) != 0 || at == std::string::npos || first_end != at + 13) {
         return "malformed: " + report;
     }
-    EXPECT_EQ(match[2], match[3]) << "both lines name the same place";
-    return match[1];
+    const std::string number = report.substr(head.size(), at - head.size());
+    const std::string place = report.substr(at + 5, 8);
+    const std::string rest = report.substr(first_end + 2);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        number[0] == '0' || !is_hex8(place) || rest != "  $" + place + "\r\n\r\n") {
+        return "malformed: " + report;
+    }
+    return number;
 }
 
 TEST_F(RunTime, CheckRange16KeepsValuesInsideTheRange) {
