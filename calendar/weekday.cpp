@@ -84,7 +84,8 @@ std::int16_t compute_weekday(const DateInput& date) {
     if (last_full_year >= REFORM_YEAR) {
         // The accumulator's value is held in a machine word while the loop
         // runs, so that it is not widened afresh on every pass; each value
-        // it takes is a 16-bit one that has passed check_range16.
+        // it takes is a 16-bit one that has passed check_range16. Unrolled,
+        // the loop's own counting and jumping take a smaller share of a pass.
         std::int32_t weekday = accumulator;
 #pragma GCC unroll 8
         for (std::int16_t y = REFORM_YEAR; y <= last_full_year; ++y) {
