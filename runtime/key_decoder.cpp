@@ -258,6 +258,11 @@ void ground_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
     case DEL:
         add(keys, character(KEY_BACKSPACE));
         break;
+    case LF:
+        // Enter typed ahead, before the terminal was taken, arrives as LF
+        // (the driver turned its CR into one); so does Ctrl+J.
+        add(keys, character(KEY_ENTER));
+        break;
     default:
         add(keys, character(byte));
         break;

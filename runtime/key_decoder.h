@@ -3,11 +3,11 @@
 // out; reading the terminal is the caller's business.
 //
 // Terminal input: typed characters arrive as UTF-8 (or single bytes on a
-// terminal limited to ASCII), editing and function keys as escape
-// sequences: CSI (ESC [ parameters final) and SS3 (ESC O final). Whole
-// sequences are consumed; one the console has no key for is dropped with
-// all its bytes. A lone ESC is the Esc key once ESCAPE_TIMEOUT passes with
-// no further byte; the timeout restarts with every byte.
+// terminal limited to ASCII), Enter as CR (or LF), Backspace as DEL (or
+// BS), editing and function keys as escape sequences: CSI (ESC [ parameters final) and SS3 (ESC O
+// final). Whole sequences are consumed; one the console has no key for is dropped with all its
+// bytes. A lone ESC is the Esc key once ESCAPE_TIMEOUT passes with no further byte; the timeout
+// restarts with every byte.
 //
 // Stream input (a file or a pipe): one byte is one key, with no escape
 // decoding; LF, CR LF and a lone CR are each one Enter.

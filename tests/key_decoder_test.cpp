@@ -123,7 +123,7 @@ const std::vector<Case>& terminal_cases() {
         // Plain bytes.
         {"a7", {ch('a'), ch('7')}},
         {"\r", {ch(13)}},
-        {"\n", {ch(10)}},
+        {"\n", {ch(13)}}, // an Enter typed before the terminal was raw, or Ctrl+J
         {"\x7f", {ch(8)}},
         {"\b", {ch(8)}},
         {"\t", {ch(9)}},

@@ -354,7 +354,7 @@ NAMED_KEYS = [
     ("Home", "0 71"), ("End", "0 79"), ("IC", "0 82"), ("DC", "0 83"),
     ("PPage", "0 73"), ("NPage", "0 81"), ("F1", "0 59"), ("F4", "0 62"),
     ("F5", "0 63"), ("F10", "0 68"), ("F12", "0 134"), ("C-Left", "0 75"),
-    ("S-F1", "0 59"), ("BSpace", "8"), ("Enter", "13"), ("Tab", "9"),
+    ("S-F1", "0 59"), ("BSpace", "8"), ("Enter", "13"), ("C-j", "13"), ("Tab", "9"),
     ("Escape", "27"), ("C-s", "19"), ("C-q", "17"), ("C-y", "25"), ("C-z", "26"),
     ("C-v", "22"), ("C-o", "15"), ("C-Space", "0 3"), ("M-a", "97"), ("KP/", "47"),
 ]
@@ -560,11 +560,18 @@ def raw_input_modes_and_an_idle_wait(exerciser, _fixed):
 
 @case
 def keys_typed_ahead_survive(exerciser, _fixed):
-    # A key typed before the program takes the terminal ends its wait at once.
-    with Pane(exerciser, "wait", before="while [ ! -e typed ]; do sleep 0.02; done") as pane:
-        pane.type("x")
+    # A line typed before the program takes the terminal is read at once;
+    # its Enter comes as the LF the terminal driver made of it then.
+    with Pane(exerciser, "read", before="while [ ! -e typed ]; do sleep 0.02; done") as pane:
+        pane.type("4")
+        pane.send("0d")
         open(os.path.join(pane.workdir, "typed"), "w").close()
-        check(pane.wait_for_end() == 0, "the key typed ahead ended the wait")
+        pane.expect(["> 4", "= 4", ">"], (2, 2), "the line typed ahead")
+        pane.type("0")
+        pane.send("0d")
+        pane.expect(["> 4", "= 4", "> 0", "= 0", "end"], (0, 5), "the end")
+        pane.type("x")
+        check(pane.wait_for_end() == 0, "normal end")
         pane.expect_modes_given_back()
 
 
