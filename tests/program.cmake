@@ -8,7 +8,8 @@ target_link_libraries(qv_program_tests PRIVATE qv_dialogue qv_platform_memory GT
 gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)
 
 # The real program: in a tmux pane, and on pipes.
-if(TARGET quorbistelmaventuro)
+# (The Windows build runs its program under Wine: tests/windows.cmake.)
+if(TARGET quorbistelmaventuro AND NOT WIN32)
     set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
     foreach(case IN ITEMS complete_screen info_page_tall info_page_short narrow_window
                           stop_not_a_number stop_out_of_range)
