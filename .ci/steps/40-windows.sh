@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The Windows build: cross-built with mingw-w64 from the "windows" preset,
+# warnings as errors, then the whole suite of that build under Wine: the
+# platform-independent unit tests as Windows executables, the console
+# platform on pipes and on a real console, the program in tmux and on
+# pipes, and its icon and version record read back from the .exe.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+packages=(cmake make python3 tmux bsdutils g++-mingw-w64-x86-64 googletest wine64 icoutils)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+fi
+
+build=build-windows
+wine=/usr/lib/wine/wine64
+prefix="$PWD/$build/wine-prefix"
+jobs=$(nproc)
+
+cmake --preset windows -DQV_WERROR="${QV_WERROR:-ON}" >/dev/null
+cmake --build --preset windows -j"$jobs"
+
+# Wine makes its prefix on first use, which takes a while: once, up front,
+# rather than inside the first tests. Its server stops when the step ends.
+stop_wine() { WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+time bash tests/windows/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
+WINEPREFIX="$prefix" /usr/lib/wine/wineserver -p 60
+
+ctest --preset windows -j"$jobs"
