@@ -619,6 +619,21 @@ def piped_input_on_a_terminal(exerciser, _fixed):
         pane.expect_modes_given_back()
 
 
+@case
+def terminal_keys_with_output_to_a_file(exerciser, _fixed):
+    # Keys still come raw from the terminal; what the layer shows, echo
+    # included, goes to the file as plain bytes.
+    with Pane(exerciser, "read > transcript") as pane:
+        pane.send("34 32 0d  1b 5b 44 33 0d  30 0d  78")  # 42, Left 3, 0, and the closing key
+        check(pane.wait_for_end() == 0, "normal end")
+        with open(os.path.join(pane.workdir, "transcript"), "rb") as f:
+            transcript = f.read()
+        expected = b"> 42\r\n= 42\r\n> 3\r\n= 3\r\n> 0\r\n= 0\r\nend\r\n"
+        check(transcript == expected, "transcript %r, wanted %r" % (transcript, expected))
+        check(pane.rows() == [""] * pane.height, "the terminal shows nothing: %r" % pane.rows())
+        pane.expect_modes_given_back()
+
+
 # ---- Stream cases -----------------------------------------------------------
 
 def run_piped(exerciser, scenario, stdin):
