@@ -28,10 +28,10 @@ cmake --preset windows -DQV_WERROR="${QV_WERROR:-ON}" >/dev/null
 cmake --build --preset windows -j"$jobs"
 
 # Wine makes its prefix on first use, which takes a while: once, up front,
-# rather than inside the first tests. Its server stops when the step ends.
+# rather than inside the first tests. Its server is stopped when the step ends.
 stop_wine() { WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
-time bash tests/windows/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
-WINEPREFIX="$prefix" /usr/lib/wine/wineserver -p 60
+echo "making the Wine prefix"
+bash tests/windows/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
 
 ctest --preset windows -j"$jobs"
