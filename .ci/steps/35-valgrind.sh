@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The program under valgrind's memcheck, on a build without sanitizers: a
+# scripted terminal run in tmux through the information page, the line
+# editor's keys and a result, and a piped run that ends in a run-time stop.
+# Any error or definite leak makes valgrind end with status 1.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+packages=(valgrind tmux python3 cmake make g++)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The suite's own build, made by scripts/test.sh just before; built here if missing.
+build=${QV_BUILD_DIR:-build}
+cmake -S . -B "$build" -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target quorbistelmaventuro
+python3 tests/faults/faults.py "$build/quorbistelmaventuro" valgrind

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Runs a program in the foreground of its terminal and writes how it ended.
+
+Usage: exit_report.py REPORT_FILE PROGRAM [ARGUMENT...]
+
+The program inherits the standard streams and gets every signal at its
+default action. Like a job of an interactive shell it runs in a process
+group of its own, the terminal's foreground group, so that Ctrl+C and
+Ctrl+\\ reach it alone and a stop signal can stop it. The runner tells
+whether it ended by a signal (and which) or with an exit status, and then
+takes the terminal's foreground back.
+REPORT_FILE.pid holds the program's process id while it runs; REPORT_FILE
+gets "signal N" or "exit N", then the program's peak resident memory in KiB.
+"""
+import os
+import resource
+import signal
+import sys
+
+
+def make_foreground(terminal, group):
+    # Only a background group may be stopped by SIGTTOU for this call.
+    previous = signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(terminal, group)
+    signal.signal(signal.SIGTTOU, previous)
+
+
+def main():
+    report, program = sys.argv[1], sys.argv[2:]
+    terminal = os.open("/dev/tty", os.O_RDWR)
+    pid = os.fork()
+    if pid == 0:
+        os.setpgid(0, 0)
+        make_foreground(terminal, os.getpid())
+        os.close(terminal)
+        for number in (signal.SIGPIPE, signal.SIGXFSZ):
+            signal.signal(number, signal.SIG_DFL)  # ignored by Python, not by programs
+        try:
+            os.execvp(program[0], program)
+        finally:
+            os._exit(127)
+    try:
+        os.setpgid(pid, pid)  # either side may come first
+    except PermissionError:
+        pass  # the child has already run its program
+    with open(report + ".pid", "w") as out:
+        out.write(f"{pid}\n")
+    _, status = os.waitpid(pid, 0)
+    make_foreground(terminal, os.getpgrp())
+    peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    if os.WIFSIGNALED(status):
+        ending = f"signal {os.WTERMSIG(status)}"
+    else:
+        ending = f"exit {os.WEXITSTATUS(status)}"
+    with open(report, "w") as out:
+        out.write(f"{ending}\n{peak_kib}\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""Fault and hostile-input tests of the real program in a tmux pane.
+
+Usage: faults.py PROGRAM CASE
+
+Each case starts the program in a pane of its own and prints one line
+telling its outcome; any departure from what the case expects ends it
+with a failure.
+"""
+import os
+import signal
+import sys
+import time
+
+from tmux_pane import TITLE, Pane, wait_until
+
+OPENING_PROMPT = "Premere 4+INVIO per proseguire, 5+INVIO per l'info."
+CLOSING_PROMPT = "Premi INVIO per uscire."
+
+SIGNAL_NAMES = {signal.SIGINT: "SIGINT", signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP",
+                signal.SIGQUIT: "SIGQUIT", signal.SIGPIPE: "SIGPIPE"}
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_equal(actual, expected, what):
+    expect(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def expect_modes_restored(pane):
+    before, after = pane.stty_before_after()
+    expect_equal(after, before, "stty -g after the end")
+    return "stty -g unchanged"
+
+
+def prompt_row(pane):
+    rows = pane.screen().split("\n")
+    return next(i for i, row in enumerate(rows) if row.startswith(OPENING_PROMPT))
+
+
+def no_colours(pane):
+    """capture-pane -e shows a style sequence for every cell not in the default colours."""
+    return "\x1b[" not in pane.styled_screen()
+
+
+def cpu_ticks(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+def process_state(pid):
+    return open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0]
+
+
+# Signals and stops: the program is mid-line, in raw mode, when it ends.
+
+
+def start_mid_line(program, **options):
+    pane = Pane(program, **options)
+    pane.wait_for_text(OPENING_PROMPT)
+    pane.type("4\r")
+    pane.wait_for_text("Giorno (gg):")
+    pane.type("1")
+    pane.wait_for_text("Giorno (gg): 1")
+    expect(pane.stty_now() != pane.file("stty.before").strip(), "the terminal is not in raw mode")
+    return pane
+
+
+def ended_by(pane, number):
+    expect_equal(pane.ending(), f"signal {number}", "how the program ended")
+    return f"ended by {SIGNAL_NAMES[number]} ({number}), {expect_modes_restored(pane)}"
+
+
+def case_ctrl_c(program):
+    pane = start_mid_line(program)
+    pane.send_hex(b"\x03")
+    return pane, ended_by(pane, signal.SIGINT)
+
+
+def case_ctrl_backslash(program):
+    pane = start_mid_line(program)
+    pane.send_hex(b"\x1c")
+    return pane, ended_by(pane, signal.SIGQUIT)
+
+
+def ended_by_kill(program, number):
+    pane = start_mid_line(program)
+    os.kill(pane.program_pid(), number)
+    return pane, ended_by(pane, number)
+
+
+def case_sigterm(program):
+    return ended_by_kill(program, signal.SIGTERM)
+
+
+def case_sighup(program):
+    return ended_by_kill(program, signal.SIGHUP)
+
+
+def case_sigpipe(program):
+    # The output goes to a reader that holds the pipe open and reads
+    # nothing; once the program waits for a key, the reader goes, and the
+    # echo of the next key meets a pipe with no reader.
+    reader = "sh -c 'echo $$ > reader.pid; exec sleep 100000'"
+    pane = Pane(program, command=f"$PROGRAM | {reader}")
+    wait_until(lambda: pane.stty_now() != pane.file("stty.before").strip(), what="raw mode")
+    wait_for_idle(pane)
+    os.kill(int(wait_until(lambda: pane.file("reader.pid"), what="the reader")), signal.SIGTERM)
+    time.sleep(0.2)
+    pane.type("4")
+    return pane, ended_by(pane, signal.SIGPIPE)
+
+
+def case_run_time_stop(program):
+    pane = start_mid_line(program)
+    pane.type("x\r")
+    pane.wait_for_text("Runtime error 106 at $")
+    expect_equal(pane.ending(), "exit 106", "how the program ended")
+    return pane, f"run-time stop 106, exit status 106, {expect_modes_restored(pane)}"
+
+
+def case_stop_and_continue(program):
+    pane = start_mid_line(program)
+    raw = pane.stty_now()
+    original = pane.file("stty.before").strip()
+    pid = pane.program_pid()
+    os.kill(pid, signal.SIGTSTP)
+    wait_until(lambda: process_state(pid) == "T", what="the program to stop")
+    wait_until(lambda: pane.stty_now() == original, what="the terminal's own modes while stopped")
+    os.kill(pid, signal.SIGCONT)
+    wait_until(lambda: process_state(pid) != "T", what="the program to go on")
+    wait_until(lambda: pane.stty_now() == raw, what="raw mode back after SIGCONT")
+    pane.type("5\r10\r1582\r")
+    pane.wait_for_text(CLOSING_PROMPT)
+    screen = pane.screen()
+    expect("Giorno (gg): 15\n" in screen, "the day typed across the stop is not 15")
+    expect("Giorno della settimana: Venerdi'" in screen, "the result of 15.10.1582 is missing")
+    pane.type(" ")
+    expect_equal(pane.ending(), "exit 0", "how the program ended")
+    return pane, (f"stopped with the terminal's modes given back, raw mode back on SIGCONT, "
+                  f"the line went on (15 read), exit 0, {expect_modes_restored(pane)}")
+
+
+# Hostile input.
+
+
+def echo_cells(pane, first_row):
+    """The cells from the left of `first_row` up to the cursor, read across
+    rows. Each row passed is full: a glyph of two cells, or one of none,
+    would leave it with another number of characters."""
+    columns = int(pane.format("#{pane_width}"))
+    column, row = pane.cursor()
+    rows = pane.rows()
+    cells = ""
+    for full_row in rows[first_row:row]:
+        expect_equal(len(full_row), columns, "characters in a full screen row")
+        cells += full_row
+    expect(len(rows[row]) >= column, "fewer characters than cells left of the cursor")
+    return cells + rows[row][:column]
+
+
+def expect_glyph_cells(cells, stored):
+    """Each stored byte drawn as one visible character, ASCII as itself."""
+    expect_equal(len(cells), len(stored), "cells drawn")
+    for cell, byte in zip(cells, stored):
+        expect(not (ord(cell) < 0x20 or 0x7F <= ord(cell) < 0xA0), f"byte {byte} drawn as a control")
+        if 0x20 <= byte < 0x7F:
+            expect_equal(cell, chr(byte), f"the cell of byte {byte}")
+
+
+def expect_terminal_untouched(pane, state_before):
+    expect_equal(pane.terminal_state(), state_before, "the pane's title and modes")
+    expect(TITLE in state_before, "the pane's title was not set")
+    expect(no_colours(pane), "cells in other colours")
+
+
+def case_all_bytes_through_a_pipe(program):
+    # Every byte value on one line, the keys that edit or end the line first
+    # (on an empty line they change nothing but the two line ends), and the
+    # pipe left open so that the program waits with the line on the screen.
+    editing = [0, 8, 19, 25, 26, 27, 10, 13]
+    stored = [b for b in range(1, 256) if b not in editing]
+    data = bytes(editing + stored)
+    pane = Pane(program, command="(cat bytes.bin; exec sleep 100000) | $PROGRAM",
+                files={"bytes.bin": data})
+    pane.wait_for_text(OPENING_PROMPT)
+    state = pane.terminal_state()
+    expect(no_colours(pane), "the banner is in other colours")
+    first_row = prompt_row(pane) + 3  # after the choice's two empty lines
+    drawn = [b for b in stored if b != 7]  # BEL takes no cell
+    columns = 80
+    end = (first_row + len(drawn) // columns, len(drawn) % columns)
+    wait_until(lambda: pane.cursor() == (end[1], end[0]), what=f"the cursor at {end}")
+    time.sleep(0.3)
+    expect_equal(pane.cursor(), (end[1], end[0]), "the cursor after the echo")
+    expect_glyph_cells(echo_cells(pane, first_row), drawn)
+    expect_terminal_untouched(pane, state)
+    expect(pane.file("report") is None, "the program ended")
+    return pane, (f"256 byte values through a pipe: {len(stored)} kept, {len(drawn)} cells "
+                  f"(BEL none), title, modes and colours unchanged")
+
+
+def windows_1252_text():
+    """Every character of the single-byte set a key can type: printable
+    ASCII, the controls that are not editing or ending keys, and every
+    defined byte from 0x80 up, as the Unicode character a terminal sends."""
+    controls = [1, 2, 4, 5, 6, 9, 11, 12, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 29, 30, 31]
+    stored = controls + list(range(0x20, 0x7F))
+    text = "".join(chr(b) for b in stored)
+    for byte in range(0x80, 0x100):
+        try:
+            character = bytes([byte]).decode("cp1252")
+        except UnicodeDecodeError:
+            continue  # one of the five bytes with no character
+        stored.append(byte)
+        text += character
+    return stored, text
+
+
+def case_all_characters_through_send_keys(program):
+    pane = Pane(program)
+    pane.wait_for_text(OPENING_PROMPT)
+    state = pane.terminal_state()
+    stored, text = windows_1252_text()
+    pane.type(text)
+    first_row = prompt_row(pane) + 1
+    end = (first_row + len(stored) // 80, len(stored) % 80)
+    wait_until(lambda: pane.cursor() == (end[1], end[0]), what=f"the cursor at {end}")
+    cells = echo_cells(pane, first_row)
+    expect_glyph_cells(cells, stored)
+    for cell, byte, typed in zip(cells, stored, text):
+        if byte >= 0x80:
+            expect_equal(cell, typed, f"the cell of byte {byte}")
+    expect_terminal_untouched(pane, state)
+    pane.type("\r")
+    pane.wait_for_text("Runtime error 106 at $")
+    expect_equal(pane.ending(), "exit 106", "how the program ended")
+    return pane, (f"{len(stored)} characters typed, each stored and drawn in one cell as "
+                  f"itself, title, modes and colours unchanged, {expect_modes_restored(pane)}")
+
+
+def case_all_bytes_through_send_keys(program):
+    # Raw bytes 0 to 255 as a terminal would pass them, but for the two
+    # that end the process (Ctrl+C, Ctrl+\): the program must stay, draw
+    # whatever it keeps one cell each, and leave the pane as it was.
+    pane = Pane(program)
+    pane.wait_for_text(OPENING_PROMPT)
+    state = pane.terminal_state()
+    pane.send_hex(bytes(b for b in range(256) if b not in (0x03, 0x1C)))
+    time.sleep(0.2)
+    wait_for_idle(pane)
+    expect(pane.file("report") is None, f"the program ended: {pane.file('report')}")
+    for row in pane.rows():
+        expect(len(row) <= 80, "a row holds more characters than cells")
+        expect(all(not (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0) for c in row), "a control drawn")
+    expect_terminal_untouched(pane, state)
+    pane.send_hex(b"\x1c")
+    return pane, (f"bytes 0..255 but 3 and 28 sent raw: program alive, title, modes and "
+                  f"colours unchanged, then Ctrl+\\: {ended_by(pane, signal.SIGQUIT)}")
+
+
+def case_one_mebibyte_line(program):
+    baseline = Pane(program, command="printf '4\\n1\\n1\\n2000\\n' | $PROGRAM")
+    try:
+        expect_equal(baseline.ending(), "exit 0", "the baseline run")
+        baseline_kib = baseline.peak_memory_kib()
+    finally:
+        baseline.close()
+    pane = Pane(program, command="$PROGRAM < long.fifo", fifos=["long.fifo"])
+    with open(os.path.join(pane.dir, "long.fifo"), "wb") as fifo:
+        fifo.write(b"1" * (1 << 20) + b"\n")
+    pane.wait_for_text("Runtime error 106 at $")
+    expect_equal(pane.ending(), "exit 106", "how the program ended")
+    rows = pane.screen().split("\n")
+    kept = "".join(rows[prompt_row(pane) + 1 :]).split("Runtime")[0]
+    expect_equal(kept, "1" * 254, "the line kept on the screen")
+    peak_kib = pane.peak_memory_kib()
+    expect(peak_kib - baseline_kib < 768,
+           f"memory grew by {peak_kib - baseline_kib} KiB over a short run")
+    return pane, (f"1 MiB line: 254 bytes kept, stop 106, peak memory {peak_kib} KiB "
+                  f"against {baseline_kib} KiB for a short run")
+
+
+def case_stdin_from_dev_null(program):
+    pane = Pane(program, command="$PROGRAM < /dev/null")
+    pane.wait_for_text("Runtime error 100 at $")
+    expect_equal(pane.ending(), "exit 100", "how the program ended")
+    return pane, "standard input /dev/null: stop 100 (end of input) at once, exit 100"
+
+
+def case_stdin_without_final_line_end(program):
+    pane = Pane(program, command="$PROGRAM < date.txt", files={"date.txt": b"4\n15\n10\n1582"})
+    expect_equal(pane.ending(), "exit 0", "how the program ended")
+    screen = pane.screen()
+    expect("Anno (aaaa): 1582" in screen, "the last, unended line was not taken")
+    expect("Giorno della settimana: Venerdi'" in screen, "the result is missing")
+    return pane, "a file without a final line end: its last line counts, Venerdi', exit 0"
+
+
+def case_stdin_pipe_never_closed(program):
+    pane = Pane(program, command="exec sleep 100000 | $PROGRAM")
+    pane.wait_for_text(OPENING_PROMPT)
+    pid = pane.program_pid()
+    time.sleep(0.5)
+    before = cpu_ticks(pid)
+    time.sleep(3)
+    used = cpu_ticks(pid) - before
+    expect(pane.file("report") is None, "the program ended")
+    ticks_per_second = os.sysconf("SC_CLK_TCK")
+    expect(used <= ticks_per_second // 20, f"{used} clock ticks of processor time in 3 s of waiting")
+    os.kill(pid, signal.SIGTERM)
+    expect_equal(pane.ending(), "signal 15", "how the program ended")
+    return pane, f"a pipe never closed: waits, {used} clock ticks of processor time in 3 s"
+
+
+def wait_for_idle(pane, seconds=30.0):
+    """Waits until the program has used no processor time and the screen has
+    not changed for half a second: it is waiting for a key."""
+    pid = pane.program_pid()
+    last = [None, time.monotonic()]
+
+    def idle():
+        now = (cpu_ticks(pid), pane.screen(), pane.cursor())
+        if now != last[0]:
+            last[0], last[1] = now, time.monotonic()
+            return False
+        return time.monotonic() - last[1] > 0.5
+
+    wait_until(idle, seconds, "the program to wait")
+
+
+# Windows of odd sizes: a whole run, each with what its last rows must show.
+
+DATE_RUN = "4\r15\r10\r1582\r"
+
+
+def window_run(program, columns, rows):
+    pane = Pane(program, columns=columns, rows=rows)
+    pane.program_pid()
+    wait_until(lambda: pane.stty_now() != pane.file("stty.before").strip(), what="raw mode")
+    pane.type(DATE_RUN)
+    wait_for_idle(pane)
+    return pane
+
+
+def finish_window_run(pane, what):
+    pane.type("x")
+    expect_equal(pane.ending(), "exit 0", "how the program ended")
+    return pane, f"{what}, exit 0, {expect_modes_restored(pane)}"
+
+
+def case_window_1x1(program):
+    pane = window_run(program, 1, 1)
+    expect_equal(pane.cursor(), (0, 0), "the cursor")
+    return finish_window_run(pane, "1x1 window: the run goes through")
+
+
+def case_window_1x200(program):
+    pane = window_run(program, 1, 200)
+    rows = pane.screen().split("\n")
+    # Each byte wraps at once, so the line end leaves an empty row.
+    column = "".join(row or " " for row in rows[175:198])
+    expect_equal(column, CLOSING_PROMPT, "the closing prompt down the column")
+    expect_equal(rows[198:], ["", ""], "the rows below the closing prompt")
+    expect_equal(pane.cursor(), (0, 199), "the cursor")
+    return finish_window_run(pane, "1x200 window: every byte wraps, the closing prompt runs down the column")
+
+
+def case_window_300x3(program):
+    pane = window_run(program, 300, 3)
+    expect_equal(pane.screen().split("\n"), ["", CLOSING_PROMPT, ""], "the last three rows")
+    expect_equal(pane.cursor(), (0, 2), "the cursor")
+    return finish_window_run(pane, "300x3 window: scrolled to the closing prompt")
+
+
+def case_valgrind(program):
+    checked = f"valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite {program}"
+    pane = Pane(checked)
+    pane.wait_for_text(OPENING_PROMPT, seconds=60)
+    tool = os.path.basename(os.readlink(f"/proc/{pane.program_pid()}/exe"))
+    expect(tool.startswith("memcheck"), f"the program runs under {tool}, not valgrind's memcheck")
+    pane.type("5\r")
+    pane.wait_for_text("Giorno (gg):", seconds=30)
+    pane.type("1\x1b")
+    time.sleep(0.3)  # a lone Esc, not the start of a sequence: the line is erased
+    pane.type("29\r2\r200")
+    pane.send_hex(b"\x1b[H2\x1b[F0\r")  # Home, overwrite the 2, End, one more 0
+    pane.wait_for_text(CLOSING_PROMPT, seconds=30)
+    expect("Giorno della settimana: Martedi'" in pane.screen(), "29.2.2000 is not a Tuesday")
+    pane.type("\r")
+    expect_equal(pane.ending(seconds=30), "exit 0", "valgrind's verdict")
+    piped = Pane(checked, command="printf 'x\\n' | $PROGRAM")
+    try:
+        expect_equal(piped.ending(seconds=60), "exit 106", "valgrind's verdict on a stop")
+    finally:
+        piped.close()
+    return pane, "valgrind clean on a terminal run (page, editing keys, result) and on a piped stop"
+
+
+def main():
+    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    run = globals().get(f"case_{case}")
+    if run is None:
+        sys.exit(f"no case {case}")
+    try:
+        _, outcome = run(program)
+        print(f"{case}: {outcome}")
+    except Exception as error:
+        print(f"{case}: FAILED: {error}")
+        if Pane.opened:
+            print(Pane.opened[-1].screen())
+        raise SystemExit(1)
+    finally:
+        for pane in Pane.opened:
+            pane.close()
+
+
+if __name__ == "__main__":
+    main()
