@@ -5,11 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ libgtest-dev tmux)
+# Commands the build and the terminal tests run, with the package of each,
+# and the GoogleTest headers and libraries.
 missing=()
-for package in "${packages[@]}"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+for pair in cmake:cmake make:make g++:g++ tmux:tmux python3:python3; do
+    command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
 done
+dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
     apt-get update -qq
