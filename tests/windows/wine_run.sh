@@ -7,6 +7,9 @@ wine=$1
 export WINEPREFIX=$2
 shift 2
 export WINEDEBUG=-all
+# One locale for every run: Windows-1252 as the ANSI code page, UTF-8 on
+# the terminal Wine's console draws on.
+export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
