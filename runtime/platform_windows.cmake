@@ -6,13 +6,9 @@
 # x86_64-w64-mingw32-addr2line -e quorbistelmaventuro.exe 0x<digits> reads it.
 set(QV_IMAGE_BASE 0x00400000)
 
-# The glyph table and the stream-input decoder are the POSIX terminal's own.
-add_library(qv_platform_native OBJECT
-    ${CMAKE_CURRENT_LIST_DIR}/platform_windows.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/glyphs.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/key_decoder.cpp
-)
+add_library(qv_platform_native OBJECT ${CMAKE_CURRENT_LIST_DIR}/platform_windows.cpp)
 target_include_directories(qv_platform_native PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(qv_platform_native PUBLIC qv_terminal_codec)
 target_compile_definitions(qv_platform_native PRIVATE QV_IMAGE_BASE=${QV_IMAGE_BASE})
 target_link_options(qv_platform_native INTERFACE
     -Wl,--image-base,${QV_IMAGE_BASE}

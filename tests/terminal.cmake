@@ -1,12 +1,16 @@
-# The POSIX terminal: its pure key decoder and glyph table, and the real
+# The terminals' pure key decoder and glyph table, and the real POSIX
 # terminal in tmux and as a byte stream, driven through a small exerciser.
-if(NOT TARGET qv_terminal_codec)
-    return()
+add_executable(qv_terminal_codec_tests key_decoder_test.cpp)
+if(NOT WIN32)
+    # The glyph table is checked against the C library's own Windows-1252 converter.
+    target_sources(qv_terminal_codec_tests PRIVATE glyphs_test.cpp)
 endif()
-
-add_executable(qv_terminal_codec_tests key_decoder_test.cpp glyphs_test.cpp)
 target_link_libraries(qv_terminal_codec_tests PRIVATE qv_terminal_codec GTest::gtest GTest::gtest_main)
 gtest_discover_tests(qv_terminal_codec_tests DISCOVERY_MODE PRE_TEST)
+
+if(WIN32)
+    return()
+endif()
 
 add_executable(qv_terminal_exerciser terminal/exerciser.cpp)
 target_link_libraries(qv_terminal_exerciser PRIVATE qv_runtime qv_platform_native)
