@@ -10,10 +10,9 @@ Ctrl+\\ reach it alone and a stop signal can stop it. The runner tells
 whether it ended by a signal (and which) or with an exit status, and then
 takes the terminal's foreground back.
 REPORT_FILE.pid holds the program's process id while it runs; REPORT_FILE
-gets "signal N" or "exit N", then the program's peak resident memory in KiB.
+gets "signal N" or "exit N".
 """
 import os
-import resource
 import signal
 import sys
 
@@ -47,13 +46,12 @@ def main():
         out.write(f"{pid}\n")
     _, status = os.waitpid(pid, 0)
     make_foreground(terminal, os.getpgrp())
-    peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     if os.WIFSIGNALED(status):
         ending = f"signal {os.WTERMSIG(status)}"
     else:
         ending = f"exit {os.WEXITSTATUS(status)}"
     with open(report, "w") as out:
-        out.write(f"{ending}\n{peak_kib}\n")
+        out.write(f"{ending}\n")
 
 
 if __name__ == "__main__":

@@ -266,26 +266,38 @@ def case_all_bytes_through_send_keys(program):
                   f"colours unchanged, then Ctrl+\\: {ended_by(pane, signal.SIGQUIT)}")
 
 
+def peak_memory_kib(pid):
+    status = open(f"/proc/{pid}/status").read()
+    return int(status.split("VmHWM:")[1].split()[0])
+
+
+def memory_after_choice_line(program, line):
+    """Types `line` as the choice through a FIFO kept open, and gives the
+    program's peak resident memory once it waits for the day, then the pane."""
+    pane = Pane(program, command="$PROGRAM < choice.fifo", fifos=["choice.fifo"])
+    fifo = open(os.path.join(pane.dir, "choice.fifo"), "wb")
+    fifo.write(line)
+    fifo.flush()
+    pane.wait_for_text("Giorno (gg):")
+    wait_for_idle(pane)
+    peak_kib = peak_memory_kib(pane.program_pid())
+    fifo.close()  # the end of input at the day prompt: stop 100
+    expect_equal(pane.ending(), "exit 100", "how the program ended")
+    return peak_kib, pane
+
+
 def case_one_mebibyte_line(program):
-    baseline = Pane(program, command="printf '4\\n1\\n1\\n2000\\n' | $PROGRAM")
-    try:
-        expect_equal(baseline.ending(), "exit 0", "the baseline run")
-        baseline_kib = baseline.peak_memory_kib()
-    finally:
-        baseline.close()
-    pane = Pane(program, command="$PROGRAM < long.fifo", fifos=["long.fifo"])
-    with open(os.path.join(pane.dir, "long.fifo"), "wb") as fifo:
-        fifo.write(b"1" * (1 << 20) + b"\n")
-    pane.wait_for_text("Runtime error 106 at $")
-    expect_equal(pane.ending(), "exit 106", "how the program ended")
+    # A line of zeros: its first 254 bytes make the valid token 0, so the
+    # program goes on and its memory can be read while it waits.
+    baseline_kib, _ = memory_after_choice_line(program, b"0\n")
+    peak_kib, pane = memory_after_choice_line(program, b"0" * (1 << 20) + b"\n")
     rows = pane.screen().split("\n")
-    kept = "".join(rows[prompt_row(pane) + 1 :]).split("Runtime")[0]
-    expect_equal(kept, "1" * 254, "the line kept on the screen")
-    peak_kib = pane.peak_memory_kib()
-    expect(peak_kib - baseline_kib < 768,
-           f"memory grew by {peak_kib - baseline_kib} KiB over a short run")
-    return pane, (f"1 MiB line: 254 bytes kept, stop 106, peak memory {peak_kib} KiB "
-                  f"against {baseline_kib} KiB for a short run")
+    kept = "".join(rows[prompt_row(pane) + 1 :]).split("Giorno")[0]
+    expect_equal(kept, "0" * 254, "the line kept on the screen")
+    expect(peak_kib - baseline_kib < 256,
+           f"memory grew by {peak_kib - baseline_kib} KiB over a one-byte line")
+    return pane, (f"1 MiB line: 254 bytes kept (the token 0), peak resident memory {peak_kib} KiB "
+                  f"against {baseline_kib} KiB after a one-byte line")
 
 
 def case_stdin_from_dev_null(program):

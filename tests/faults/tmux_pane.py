@@ -6,6 +6,7 @@ exit_report.py, and then stays open so that the screen can still be read.
 """
 import os
 import shlex
+import shutil
 import subprocess
 import tempfile
 import time
@@ -86,6 +87,7 @@ class Pane:
 
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
 
     # What the program and the pane did.
 
@@ -100,9 +102,6 @@ class Pane:
     def ending(self, seconds=10.0):
         """'signal N' or 'exit N', once the program has ended."""
         return wait_until(lambda: self.file("report"), seconds, "the program to end").split("\n")[0]
-
-    def peak_memory_kib(self):
-        return int(self.file("report").split("\n")[1])
 
     def stty_before_after(self, seconds=10.0):
         wait_until(lambda: self.file("finished") is not None, seconds, "the pane script to end")
