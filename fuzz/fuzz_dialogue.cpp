@@ -227,6 +227,11 @@ void check_calendar_order(const std::string& output, int status) {
             finding("a finished run wrote after its closing key");
         }
         const std::size_t from = request_offsets[requests - 2];
+        // No echo can frame one of these lines in a run that goes through:
+        // a typed line of its own would have been read as a token.
+        if (holds_calendar_line(std::string_view(output).substr(0, from))) {
+            finding("a calendar line came before the date was in");
+        }
         check_computation(std::string_view(output).substr(from, output.size() - from), status);
         return;
     }
