@@ -241,6 +241,11 @@ exec sleep 30
         check(result.returncode == 0, "stty -F %s: %s" % (self.tty, result.stderr))
         return result.stdout.strip()
 
+    def wait_for_raw_input(self):
+        """Waits until the program has the terminal raw: keys sent before
+        that are the line discipline's, echoed and cooked."""
+        wait_until(lambda: "-icanon" in self.stty_now("-a").split(), "raw input")
+
     def wait_for_end(self, timeout=5.0):
         return int(wait_until(lambda: self.read_file("status"), "the program to end", timeout))
 
@@ -624,6 +629,7 @@ def terminal_keys_with_output_to_a_file(exerciser, _fixed):
     # Keys still come raw from the terminal; what the layer shows, echo
     # included, goes to the file as plain bytes.
     with Pane(exerciser, "read > transcript") as pane:
+        pane.wait_for_raw_input()  # nothing on the screen tells when it starts
         pane.send("34 32 0d  1b 5b 44 33 0d  30 0d  78")  # 42, Left 3, 0, and the closing key
         check(pane.wait_for_end() == 0, "normal end")
         with open(os.path.join(pane.workdir, "transcript"), "rb") as f:
