@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "key_codes.h"
 #include "number_syntax.h"
 #include "run_time.h"
 
@@ -11,21 +12,9 @@ constexpr std::uint8_t LF = 10;
 constexpr std::uint8_t CR = 13;
 constexpr std::uint8_t BLANK = 32;
 
-// Key codes the line editor acts on.
+// What the key reader gives first for an extended key.
 constexpr std::uint8_t KEY_EXTENDED = 0;
-constexpr std::uint8_t KEY_BACKSPACE = 8;
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_CTRL_S = 19;
-constexpr std::uint8_t KEY_CTRL_Y = 25;
-constexpr std::uint8_t KEY_CTRL_Z = 26;
-constexpr std::uint8_t KEY_ESC = 27;
 constexpr std::uint8_t KEY_SLASH = '/';
-// Second codes of extended keys.
-constexpr std::uint8_t EXT_KEYPAD_SLASH = 53;
-constexpr std::uint8_t EXT_HOME = 71;
-constexpr std::uint8_t EXT_LEFT = 75;
-constexpr std::uint8_t EXT_RIGHT = 77;
-constexpr std::uint8_t EXT_END = 79;
 
 // Console state, fixed at set-up but for the cursor.
 platform::Window window;
@@ -192,19 +181,19 @@ void type_byte(std::uint8_t code) {
 
 void extended_key(std::uint8_t code) {
     switch (code) {
-    case EXT_HOME:
+    case extended_key_code::HOME:
         move_home();
         break;
-    case EXT_LEFT:
+    case extended_key_code::LEFT:
         move_left();
         break;
-    case EXT_RIGHT:
+    case extended_key_code::RIGHT:
         move_right();
         break;
-    case EXT_END:
+    case extended_key_code::END:
         move_end();
         break;
-    case EXT_KEYPAD_SLASH:
+    case extended_key_code::KEYPAD_SLASH:
         type_byte(KEY_SLASH);
         break;
     default:
@@ -247,18 +236,18 @@ void edit_line() {
         }
         // A typed NUL is a character like any other, not an extended key.
         switch (key.code) {
-        case KEY_ENTER:
+        case key_code::ENTER:
             end_line();
             return;
-        case KEY_BACKSPACE:
-        case KEY_CTRL_S:
+        case key_code::BACKSPACE:
+        case key_code::CTRL_S:
             backspace();
             break;
-        case KEY_ESC:
-        case KEY_CTRL_Y:
+        case key_code::ESC:
+        case key_code::CTRL_Y:
             erase_line();
             break;
-        case KEY_CTRL_Z:
+        case key_code::CTRL_Z:
             break;
         default:
             type_byte(key.code);
@@ -357,7 +346,7 @@ void finish_read_line() {
 
 std::uint8_t wait_key() {
     const KeyCode key = request_key();
-    return key.end_of_input ? KEY_ENTER : key.code;
+    return key.end_of_input ? key_code::ENTER : key.code;
 }
 
 void console_pass_on_output() {

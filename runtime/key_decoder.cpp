@@ -1,6 +1,7 @@
 #include "key_decoder.h"
 
 #include "glyphs.h"
+#include "key_codes.h"
 
 namespace key_decoder {
 
@@ -15,28 +16,6 @@ constexpr std::uint8_t LF = 0x0A;
 constexpr std::uint8_t CR = 0x0D;
 constexpr std::uint8_t ESC = 0x1B;
 constexpr std::uint8_t DEL = 0x7F;
-
-constexpr std::uint8_t KEY_BACKSPACE = 8;
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_ESC = 27;
-
-// PC extended key codes.
-constexpr std::uint8_t EXT_CTRL_AT = 3; // Ctrl+2 / Ctrl+Space: NUL has no character of its own
-constexpr std::uint8_t EXT_KEYPAD_SLASH = 53;
-constexpr std::uint8_t EXT_F1 = 59;
-constexpr std::uint8_t EXT_F6 = 64;
-constexpr std::uint8_t EXT_HOME = 71;
-constexpr std::uint8_t EXT_UP = 72;
-constexpr std::uint8_t EXT_PAGE_UP = 73;
-constexpr std::uint8_t EXT_LEFT = 75;
-constexpr std::uint8_t EXT_RIGHT = 77;
-constexpr std::uint8_t EXT_END = 79;
-constexpr std::uint8_t EXT_DOWN = 80;
-constexpr std::uint8_t EXT_PAGE_DOWN = 81;
-constexpr std::uint8_t EXT_INSERT = 82;
-constexpr std::uint8_t EXT_DELETE = 83;
-constexpr std::uint8_t EXT_F11 = 133;
-constexpr std::uint8_t EXT_F12 = 134;
 
 constexpr std::uint16_t PARAMETER_CAP = 9999;
 
@@ -82,22 +61,22 @@ bool is_final_byte(std::uint8_t byte) {
 MaybeKey letter_key(std::uint8_t final) {
     switch (final) {
     case 'A':
-        return key_of(extended(EXT_UP));
+        return key_of(extended(extended_key_code::UP));
     case 'B':
-        return key_of(extended(EXT_DOWN));
+        return key_of(extended(extended_key_code::DOWN));
     case 'C':
-        return key_of(extended(EXT_RIGHT));
+        return key_of(extended(extended_key_code::RIGHT));
     case 'D':
-        return key_of(extended(EXT_LEFT));
+        return key_of(extended(extended_key_code::LEFT));
     case 'H':
-        return key_of(extended(EXT_HOME));
+        return key_of(extended(extended_key_code::HOME));
     case 'F':
-        return key_of(extended(EXT_END));
+        return key_of(extended(extended_key_code::END));
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-        return key_of(extended(static_cast<std::uint8_t>(EXT_F1 + (final - 'P'))));
+        return key_of(extended(static_cast<std::uint8_t>(extended_key_code::F1 + (final - 'P'))));
     default:
         return none;
     }
@@ -108,30 +87,30 @@ MaybeKey tilde_key(std::uint16_t number) {
     switch (number) {
     case 1:
     case 7:
-        return key_of(extended(EXT_HOME));
+        return key_of(extended(extended_key_code::HOME));
     case 2:
-        return key_of(extended(EXT_INSERT));
+        return key_of(extended(extended_key_code::INSERT));
     case 3:
-        return key_of(extended(EXT_DELETE));
+        return key_of(extended(extended_key_code::DEL));
     case 4:
     case 8:
-        return key_of(extended(EXT_END));
+        return key_of(extended(extended_key_code::END));
     case 5:
-        return key_of(extended(EXT_PAGE_UP));
+        return key_of(extended(extended_key_code::PAGE_UP));
     case 6:
-        return key_of(extended(EXT_PAGE_DOWN));
+        return key_of(extended(extended_key_code::PAGE_DOWN));
     case 23:
-        return key_of(extended(EXT_F11));
+        return key_of(extended(extended_key_code::F11));
     case 24:
-        return key_of(extended(EXT_F12));
+        return key_of(extended(extended_key_code::F12));
     default:
         break;
     }
     if (number >= 11 && number <= 15) {
-        return key_of(extended(static_cast<std::uint8_t>(EXT_F1 + (number - 11))));
+        return key_of(extended(static_cast<std::uint8_t>(extended_key_code::F1 + (number - 11))));
     }
     if (number >= 17 && number <= 21) {
-        return key_of(extended(static_cast<std::uint8_t>(EXT_F6 + (number - 17))));
+        return key_of(extended(static_cast<std::uint8_t>(extended_key_code::F6 + (number - 17))));
     }
     return none;
 }
@@ -154,9 +133,9 @@ MaybeKey ss3_key(const TerminalDecoder& decoder, std::uint8_t final) {
     }
     switch (final) {
     case 'M':
-        return key_of(character(KEY_ENTER));
+        return key_of(character(key_code::ENTER));
     case 'o':
-        return key_of(extended(EXT_KEYPAD_SLASH));
+        return key_of(extended(extended_key_code::KEYPAD_SLASH));
     case 'j':
         return key_of(character('*'));
     case 'k':
@@ -180,7 +159,7 @@ MaybeKey ss3_key(const TerminalDecoder& decoder, std::uint8_t final) {
 
 MaybeKey linux_f_key(std::uint8_t final) {
     if (final >= 'A' && final <= 'E') {
-        return key_of(extended(static_cast<std::uint8_t>(EXT_F1 + (final - 'A'))));
+        return key_of(extended(static_cast<std::uint8_t>(extended_key_code::F1 + (final - 'A'))));
     }
     return none;
 }
@@ -252,16 +231,16 @@ void ground_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
         decoder.state = State::escape;
         break;
     case NUL:
-        add(keys, extended(EXT_CTRL_AT));
+        add(keys, extended(extended_key_code::CTRL_AT));
         break;
     case BS:
     case DEL:
-        add(keys, character(KEY_BACKSPACE));
+        add(keys, character(key_code::BACKSPACE));
         break;
     case LF:
         // Enter typed ahead, before the terminal was taken, arrives as LF
         // (the driver turned its CR into one); so does Ctrl+J.
-        add(keys, character(KEY_ENTER));
+        add(keys, character(key_code::ENTER));
         break;
     default:
         add(keys, character(byte));
@@ -333,7 +312,7 @@ void sequence_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
 
 void end_by_timeout(TerminalDecoder& decoder, Keys& keys) {
     if (decoder.state == State::escape) {
-        add(keys, character(KEY_ESC));
+        add(keys, character(key_code::ESC));
     }
     decoder.state = State::ground; // an unfinished sequence is dropped
 }
@@ -392,9 +371,9 @@ Keys stream_byte(StreamDecoder& decoder, std::uint8_t byte) {
         return keys; // the LF of a CR LF: the CR was the Enter
     }
     if (byte == LF || byte == CR) {
-        add(keys, character(KEY_ENTER));
+        add(keys, character(key_code::ENTER));
     } else if (byte == NUL) {
-        add(keys, extended(EXT_CTRL_AT));
+        add(keys, extended(extended_key_code::CTRL_AT));
     } else {
         add(keys, character(byte));
     }

@@ -12,6 +12,7 @@
 #include "platform_windows.h"
 
 #include "glyphs.h"
+#include "key_codes.h"
 #include "key_decoder.h"
 
 // Where the linker placed this program's image, and where it meant to:
@@ -21,13 +22,6 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 namespace {
 
 using platform::Key;
-
-constexpr std::uint8_t KEY_BACKSPACE = 8;
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_CTRL_S = 19;
-constexpr std::uint8_t KEY_CTRL_Y = 25;
-constexpr std::uint8_t KEY_CTRL_Z = 26;
-constexpr std::uint8_t KEY_ESC = 27;
 
 constexpr UINT FALLBACK_CODE_PAGE = 1252;
 constexpr platform::Window STREAM_WINDOW{1, 1, 80, 24};
@@ -47,8 +41,6 @@ constexpr ExtendedKey EXTENDED_KEYS[] = {
     {VK_F2, 60},   {VK_F3, 61},   {VK_F4, 62},    {VK_F5, 63},     {VK_F6, 64},     {VK_F7, 65},
     {VK_F8, 66},   {VK_F9, 67},   {VK_F10, 68},   {VK_F11, 133},   {VK_F12, 134},
 };
-
-constexpr std::uint8_t EXT_KEYPAD_SLASH = 53;
 
 // Keys that only modify others: pressed alone they are no key.
 constexpr WORD MODIFIER_KEYS[] = {
@@ -141,11 +133,11 @@ bool ctrl_alone(DWORD control_state) {
 std::optional<std::uint8_t> ctrl_letter(WORD virtual_key) {
     switch (virtual_key) {
     case 'S':
-        return KEY_CTRL_S;
+        return key_code::CTRL_S;
     case 'Y':
-        return KEY_CTRL_Y;
+        return key_code::CTRL_Y;
     case 'Z':
-        return KEY_CTRL_Z;
+        return key_code::CTRL_Z;
     default:
         return std::nullopt;
     }
@@ -370,14 +362,14 @@ std::optional<Key> key_of_event(const KEY_EVENT_RECORD& event, UINT code_page) {
     // Ctrl changes the characters of Enter and Backspace.
     switch (virtual_key) {
     case VK_RETURN:
-        return character_key(KEY_ENTER);
+        return character_key(key_code::ENTER);
     case VK_BACK:
-        return character_key(KEY_BACKSPACE);
+        return character_key(key_code::BACKSPACE);
     case VK_ESCAPE:
-        return character_key(KEY_ESC);
+        return character_key(key_code::ESC);
     case VK_DIVIDE:
         if ((event.dwControlKeyState & ENHANCED_KEY) != 0) {
-            return extended_key(EXT_KEYPAD_SLASH);
+            return extended_key(extended_key_code::KEYPAD_SLASH);
         }
         break;
     default:
