@@ -33,18 +33,6 @@ readonly MAX_LOOP_INSTRUCTIONS=10 # a pass of the year loop
 readonly MAX_RUN_RATIO=1.5        # instructions of the run against the reference's
 readonly MAX_WAIT_TICKS=0         # CPU time while waiting for a key
 
-install_missing() {
-    local packages=(cmake g++ valgrind strace time tmux libbenchmark-dev) missing=() package
-    for package in "${packages[@]}"; do
-        dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "installing: ${missing[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    fi
-}
-
 build_release() {
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
         -DQV_SANITIZE=OFF -DQV_TESTS=OFF -DQV_BENCH=ON >"$work/cmake.log" ||
@@ -321,7 +309,8 @@ cleanup() {
 trap cleanup EXIT
 export LC_ALL=C
 
-install_missing
+source scripts/install_missing.sh
+install_missing cmake g++ valgrind strace time tmux libbenchmark-dev
 build_release
 measure_piped_runs
 echo

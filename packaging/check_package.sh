@@ -30,18 +30,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-install_missing_tools() {
-    local wanted=(cmake g++ make gzip dpkg-dev man-db groff-base unzip) missing=()
-    for tool in "${wanted[@]}"; do
-        dpkg -s "$tool" >/dev/null 2>&1 || missing+=("$tool")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "installing: ${missing[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    fi
-}
-
 # "mode owner path" per entry of a tar-style listing (dpkg -c, tar -tv),
 # sorted by path.
 normalized_listing() {
@@ -272,7 +260,8 @@ check_windows_zip() {
     fi
 }
 
-install_missing_tools
+source scripts/install_missing.sh
+install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip
 build_packages
 check_install_tree
 check_deb_contents

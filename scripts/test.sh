@@ -5,18 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Commands the build and the terminal tests run, with the package of each,
-# and the GoogleTest headers and libraries.
-missing=()
+# The GoogleTest headers and libraries, and whichever of the commands the
+# build and the terminal tests run the machine lacks.
+source scripts/install_missing.sh
+packages=(libgtest-dev)
 for pair in cmake:cmake make:make g++:g++ tmux:tmux python3:python3; do
-    command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
+    command -v "${pair%%:*}" >/dev/null || packages+=("${pair#*:}")
 done
-dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+install_missing "${packages[@]}"
 
 build=${QV_BUILD_DIR:-build}
 cmake -S . -B "$build" -DQV_WERROR="${QV_WERROR:-OFF}" ${QV_CMAKE_ARGS:-}

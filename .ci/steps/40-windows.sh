@@ -7,16 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-packages=(cmake make python3 tmux bsdutils g++-mingw-w64-x86-64 googletest wine64 icoutils)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+source scripts/install_missing.sh
+install_missing cmake make python3 tmux bsdutils g++-mingw-w64-x86-64 googletest wine64 icoutils
 
 build=build-windows
 wine=/usr/lib/wine/wine64
