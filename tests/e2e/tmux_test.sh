@@ -20,20 +20,7 @@ export LANG=C.UTF-8
 unset LC_ALL
 timeout_tenths=${QV_E2E_TIMEOUT_TENTHS:-200}
 
-work=$(mktemp -d)
-socket="$work/tmux.socket"
-cleanup() {
-    tmux -S "$socket" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-tm() { tmux -S "$socket" -f /dev/null "$@"; }
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    exit 1
-}
+source "$here/pane.sh"
 
 # Starts the program in a detached pane. The pane notes the terminal
 # settings before and after the run, and the exit status once it is known.
@@ -55,21 +42,6 @@ PANE
     # Keys typed before the program holds the terminal would be echoed by
     # the terminal driver itself.
     wait_for_text 'Premere 4+INVIO'
-}
-
-capture() { tm capture-pane -p -t e2e; }
-cursor() { tm display-message -p -t e2e '#{cursor_x} #{cursor_y}'; }
-
-wait_for_text() {
-    local tries
-    for ((tries = 0; tries < timeout_tenths; tries++)); do
-        if capture | grep -qF -- "$1"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    capture >&2
-    fail "timed out waiting for: $1"
 }
 
 type_line() {

@@ -22,20 +22,7 @@ unset LC_ALL
 # Wine may take long to start on a machine that is busy or new to it.
 timeout_tenths=${QV_WINE_TIMEOUT_TENTHS:-600}
 
-work=$(mktemp -d)
-socket="$work/tmux.socket"
-cleanup() {
-    tmux -S "$socket" kill-server 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-tm() { tmux -S "$socket" -f /dev/null "$@"; }
-
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    exit 1
-}
+source "$here/../e2e/pane.sh"
 
 start() {
     local columns=$1 rows=$2
@@ -53,21 +40,6 @@ start() {
     window_columns=$columns
     window_rows=$rows
     wait_for_text 'Premere 4+INVIO'
-}
-
-capture() { tm capture-pane -p -t e2e; }
-cursor() { tm display-message -p -t e2e '#{cursor_x} #{cursor_y}'; }
-
-wait_for_text() {
-    local tries
-    for ((tries = 0; tries < timeout_tenths; tries++)); do
-        if capture | grep -qF -- "$1"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    capture >&2
-    fail "timed out waiting for: $1"
 }
 
 # One key per call: a character, or a tmux key name such as Enter.
