@@ -31,3 +31,42 @@ wait_for_text() {
     capture >&2
     fail "timed out waiting for: $1"
 }
+
+# Waits until the pane shows the transcript read from standard input (one
+# screen row a line, the cursor's row last) as the window shows it, with the
+# cursor at the end of its last row, or at the column given.
+expect_screen() {
+    local want_column=${1:-} transcript expected last_row rows_used want_cursor tries
+    transcript=$(cat; echo .)
+    transcript=${transcript%.}
+    expected=$(printf '%s' "$transcript" | window_of "$window_columns" "$window_rows")
+    last_row=$(printf '%s' "$transcript" | fold -w "$window_columns" | tail -n 1)
+    rows_used=$(printf '%s' "$transcript" | fold -w "$window_columns" | wc -l)
+    ((rows_used > window_rows)) && rows_used=$window_rows
+    [ -n "$want_column" ] || want_column=$(printf '%s' "$last_row" | wc -m)
+    want_cursor="$want_column $((rows_used - 1))"
+    for ((tries = 0; tries < timeout_tenths; tries++)); do
+        if [ "$(capture)" = "$expected" ] && [ "$(cursor)" = "$want_cursor" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    diff <(printf '%s\n' "$expected") <(capture) >&2 || true
+    echo "cursor $(cursor), expected $want_cursor" >&2
+    fail "the screen is not as expected"
+}
+
+# Waits for the end of the run and checks its status, and the terminal
+# settings where the pane noted them before and after the program.
+expect_end() {
+    local want_status=$1 tries
+    for ((tries = 0; tries < timeout_tenths; tries++)); do
+        [ -e "$work/status" ] && break
+        sleep 0.1
+    done
+    [ -e "$work/status" ] || fail "the program did not end"
+    [ "$(cat "$work/status")" = "$want_status" ] ||
+        fail "exit status $(cat "$work/status"), expected $want_status"
+    [ ! -e "$work/stty.before" ] || cmp -s "$work/stty.before" "$work/stty.after" ||
+        fail "terminal settings changed: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
+}

@@ -49,45 +49,6 @@ type_line() {
     tm send-keys -t e2e Enter
 }
 
-# Waits until the pane shows the transcript read from standard input (one
-# screen row a line, blanks kept, the cursor's row last) as the window shows
-# it, and the cursor stands at the end of its last row.
-expect_screen() {
-    local transcript expected want_cursor tries
-    transcript=$(cat; echo .)
-    transcript=${transcript%.}
-    expected=$(printf '%s' "$transcript" | window_of "$window_columns" "$window_rows")
-    local last_row
-    last_row=$(printf '%s' "$transcript" | fold -w "$window_columns" | tail -n 1)
-    local rows_used
-    rows_used=$(printf '%s' "$transcript" | fold -w "$window_columns" | wc -l)
-    ((rows_used > window_rows)) && rows_used=$window_rows
-    want_cursor="${#last_row} $((rows_used - 1))"
-    for ((tries = 0; tries < timeout_tenths; tries++)); do
-        if [ "$(capture)" = "$expected" ] && [ "$(cursor)" = "$want_cursor" ]; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    diff <(printf '%s\n' "$expected") <(capture) >&2 || true
-    echo "cursor $(cursor), expected $want_cursor" >&2
-    fail "the screen is not as expected"
-}
-
-# Waits for the end of the run and checks its status and the terminal.
-expect_end() {
-    local want_status=$1 tries
-    for ((tries = 0; tries < timeout_tenths; tries++)); do
-        [ -e "$work/status" ] && break
-        sleep 0.1
-    done
-    [ -e "$work/status" ] || fail "the program did not end"
-    [ "$(cat "$work/status")" = "$want_status" ] ||
-        fail "exit status $(cat "$work/status"), expected $want_status"
-    cmp -s "$work/stty.before" "$work/stty.after" ||
-        fail "terminal settings changed: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
-}
-
 # A run-time stop: the status, the terminal, and the report written at the
 # cursor, right below the transcript read from standard input.
 expect_stop() {
