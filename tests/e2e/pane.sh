@@ -70,3 +70,21 @@ expect_end() {
     [ ! -e "$work/stty.before" ] || cmp -s "$work/stty.before" "$work/stty.after" ||
         fail "terminal settings changed: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
 }
+
+# A run-time stop: the status, the terminal, and the report written at the
+# cursor, right below the transcript read from standard input. The place
+# the report names is left in stop_place.
+expect_stop() {
+    local number=$1 before report_row first second
+    before=$(cat)
+    expect_end "$number"
+    report_row=$(printf '%s\n' "$before" | fold -w "$window_columns" | wc -l)
+    first=$(capture | sed -n "$((report_row + 1))p")
+    second=$(capture | sed -n "$((report_row + 2))p")
+    [[ $first =~ ^Runtime\ error\ $number\ at\ \$([0-9A-F]{8})$ ]] ||
+        fail "no report at the cursor's row: '$first'"
+    stop_place=${BASH_REMATCH[1]}
+    [ "$second" = "  \$$stop_place" ] || fail "second report line: '$second'"
+    printf '%s\n' "$before" "Runtime error $number at \$$stop_place" "  \$$stop_place" '' '' |
+        expect_screen
+}

@@ -49,22 +49,6 @@ type_line() {
     tm send-keys -t e2e Enter
 }
 
-# A run-time stop: the status, the terminal, and the report written at the
-# cursor, right below the transcript read from standard input.
-expect_stop() {
-    local number=$1 before report_row first second place
-    before=$(cat)
-    expect_end "$number"
-    report_row=$(printf '%s\n' "$before" | fold -w "$window_columns" | wc -l)
-    first=$(capture | sed -n "$((report_row + 1))p")
-    second=$(capture | sed -n "$((report_row + 2))p")
-    [[ $first =~ ^Runtime\ error\ $number\ at\ \$([0-9A-F]{8})$ ]] ||
-        fail "no report at the cursor's row: '$first'"
-    place=${BASH_REMATCH[1]}
-    [ "$second" = "  \$$place" ] || fail "second report line: '$second'"
-    printf '%s\n' "$before" "Runtime error $number at \$$place" "  \$$place" '' '' | expect_screen
-}
-
 case $case_name in
 complete_screen)
     start 80 25

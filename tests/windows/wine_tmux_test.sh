@@ -58,26 +58,15 @@ type_line() {
     key Enter
 }
 
-# A run-time stop: the status, and the report at the cursor right below the
-# transcript read from standard input; its place must be a line of the
+# A run-time stop as on POSIX; its place must also be a line of the
 # program's source, as the toolchain's addr2line reads the .exe.
-expect_stop() {
-    local number=$1 before report_row first second place source_line
-    before=$(cat)
-    expect_end "$number"
-    report_row=$(printf '%s\n' "$before" | fold -w "$window_columns" | wc -l)
-    first=$(capture | sed -n "$((report_row + 1))p")
-    second=$(capture | sed -n "$((report_row + 2))p")
-    [[ $first =~ ^Runtime\ error\ $number\ at\ \$([0-9A-F]{8})$ ]] ||
-        fail "no report at the cursor's row: '$first'"
-    place=${BASH_REMATCH[1]}
-    [ "$second" = "  \$$place" ] || fail "second report line: '$second'"
-    printf '%s\n' "$before" "Runtime error $number at \$$place" "  \$$place" '' '' |
-        expect_screen
-    source_line=$(x86_64-w64-mingw32-addr2line -e "$program" "0x$place")
+expect_stop_in_source() {
+    local source_line
+    expect_stop "$1"
+    source_line=$(x86_64-w64-mingw32-addr2line -e "$program" "0x$stop_place")
     [[ $source_line =~ /dialogue/[a-z_]+\.cpp:[0-9]+ ]] ||
-        fail "the place $place is no line of the program: $source_line"
-    echo "place $place is $source_line"
+        fail "the place $stop_place is no line of the program: $source_line"
+    echo "place $stop_place is $source_line"
 }
 
 case $case_name in
@@ -107,7 +96,7 @@ info_page)
 stop_not_a_number)
     start 80 25
     type_line abc
-    { banner; echo abc; } | expect_stop 106
+    { banner; echo abc; } | expect_stop_in_source 106
     ;;
 editing)
     start 80 25
@@ -138,7 +127,7 @@ editing)
     { banner; echo 4; echo; echo 'Giorno (gg): '; } | expect_screen
     tm send-keys -t e2e -l 'è'
     key Enter
-    { banner; echo 4; echo; echo 'Giorno (gg): è'; } | expect_stop 106
+    { banner; echo 4; echo; echo 'Giorno (gg): è'; } | expect_stop_in_source 106
     ;;
 *)
     fail "no such case"
