@@ -11,14 +11,19 @@ export WINEDEBUG=-all
 # the terminal Wine's console draws on.
 export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Debian's Wine has no preloader to reserve the addresses Windows fixes in
+# place, so with a randomised address space a start now and then finds one
+# of them taken ("failed to map the shared user data") and exits at once,
+# silently under WINEDEBUG=-all. Every run gets the same, unrandomised layout.
+fixed_layout=(setarch "$(uname -m)" --addr-no-randomize)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
         if [ ! -f "$WINEPREFIX/system.reg" ]; then
-            "$wine" wineboot --init >/dev/null 2>&1 || true
+            "${fixed_layout[@]}" "$wine" wineboot --init >/dev/null 2>&1 || true
             "$(dirname "$wine")/wineserver" --wait 2>/dev/null || true
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
-exec "$wine" "$@"
+exec "${fixed_layout[@]}" "$wine" "$@"
