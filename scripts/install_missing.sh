@@ -10,6 +10,9 @@ install_missing() {
         return 0
     fi
     echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    # Other installs may be running beside this one: wait for dpkg's lock
+    # rather than fail on it.
+    local wait_for_lock=(-o DPkg::Lock::Timeout=1800)
+    apt-get "${wait_for_lock[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get "${wait_for_lock[@]}" install -y -qq "${missing[@]}" >/dev/null
 }
