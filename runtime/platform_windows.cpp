@@ -14,6 +14,7 @@
 #include "glyphs.h"
 #include "key_codes.h"
 #include "key_decoder.h"
+#include "write_all.h"
 
 // Where the linker placed this program's image, and where it meant to:
 // the difference is what the loader moved it by.
@@ -36,10 +37,29 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey EXTENDED_KEYS[] = {
-    {VK_HOME, 71}, {VK_UP, 72},   {VK_PRIOR, 73}, {VK_LEFT, 75},   {VK_CLEAR, 76},  {VK_RIGHT, 77},
-    {VK_END, 79},  {VK_DOWN, 80}, {VK_NEXT, 81},  {VK_INSERT, 82}, {VK_DELETE, 83}, {VK_F1, 59},
-    {VK_F2, 60},   {VK_F3, 61},   {VK_F4, 62},    {VK_F5, 63},     {VK_F6, 64},     {VK_F7, 65},
-    {VK_F8, 66},   {VK_F9, 67},   {VK_F10, 68},   {VK_F11, 133},   {VK_F12, 134},
+    {VK_HOME, extended_key_code::HOME},
+    {VK_UP, extended_key_code::UP},
+    {VK_PRIOR, extended_key_code::PAGE_UP},
+    {VK_LEFT, extended_key_code::LEFT},
+    {VK_CLEAR, extended_key_code::KEYPAD_CENTRE},
+    {VK_RIGHT, extended_key_code::RIGHT},
+    {VK_END, extended_key_code::END},
+    {VK_DOWN, extended_key_code::DOWN},
+    {VK_NEXT, extended_key_code::PAGE_DOWN},
+    {VK_INSERT, extended_key_code::INSERT},
+    {VK_DELETE, extended_key_code::DEL},
+    {VK_F1, extended_key_code::F1},
+    {VK_F2, extended_key_code::F1 + 1},
+    {VK_F3, extended_key_code::F1 + 2},
+    {VK_F4, extended_key_code::F1 + 3},
+    {VK_F5, extended_key_code::F1 + 4},
+    {VK_F6, extended_key_code::F6},
+    {VK_F7, extended_key_code::F6 + 1},
+    {VK_F8, extended_key_code::F6 + 2},
+    {VK_F9, extended_key_code::F6 + 3},
+    {VK_F10, extended_key_code::F6 + 4},
+    {VK_F11, extended_key_code::F11},
+    {VK_F12, extended_key_code::F12},
 };
 
 // Keys that only modify others: pressed alone they are no key.
@@ -195,8 +215,7 @@ DWORD stream_input_count;
 DWORD stream_input_next;
 bool stream_ended;
 key_decoder::StreamDecoder stream_keys;
-key_decoder::Keys decoded;
-int decoded_next;
+key_decoder::KeyQueue decoded;
 
 COORD console_coord(platform::Position position) {
     return {static_cast<SHORT>(position.column - 1), static_cast<SHORT>(position.row - 1)};
@@ -227,21 +246,20 @@ platform::Console console_of(const CONSOLE_SCREEN_BUFFER_INFO& info) {
     return {window, cursor, attribute, true};
 }
 
-bool write_all(HANDLE handle, const char* bytes, DWORD count) {
-    while (count > 0) {
+// A part of the bytes to the handle; a write that takes nothing has failed.
+bool write_everything(HANDLE handle, const char* bytes, std::size_t count) {
+    return write_all(bytes, count, [handle](const char* part, std::size_t left) -> long {
         DWORD written = 0;
-        if (!WriteFile(handle, bytes, count, &written, nullptr) || written == 0) {
-            return false;
+        if (!WriteFile(handle, part, static_cast<DWORD>(left), &written, nullptr) || written == 0) {
+            return -1;
         }
-        bytes += written;
-        count -= written;
-    }
-    return true;
+        return static_cast<long>(written);
+    });
 }
 
 void send_stream_output() {
     // A failed console write is not reported (nothing sets an I/O error).
-    write_all(output_handle, stream_output, stream_count);
+    write_everything(output_handle, stream_output, stream_count);
     stream_count = 0;
 }
 
@@ -300,15 +318,15 @@ void read_stream_input() {
 
 Key next_stream_key() {
     for (;;) {
-        if (decoded_next < decoded.count) {
-            return decoded.key[decoded_next++];
+        if (const std::optional<Key> key = key_decoder::take(decoded)) {
+            return *key;
         }
         if (stream_ended) {
             return {Key::Kind::end_of_input, 0};
         }
         if (stream_input_next < stream_input_count) {
-            decoded = key_decoder::stream_byte(stream_keys, stream_input[stream_input_next++]);
-            decoded_next = 0;
+            key_decoder::hold(
+                decoded, key_decoder::stream_byte(stream_keys, stream_input[stream_input_next++]));
         } else {
             read_stream_input();
         }
@@ -322,7 +340,6 @@ void reset_input_state() {
     stream_ended = false;
     stream_keys = key_decoder::stream_decoder();
     decoded = {};
-    decoded_next = 0;
 }
 
 } // namespace
@@ -483,7 +500,7 @@ bool write_stdout(const char* bytes, std::size_t count) {
     if (stream_count > 0) {
         send_stream_output();
     }
-    return write_all(output_handle, bytes, static_cast<DWORD>(count));
+    return write_everything(output_handle, bytes, count);
 }
 
 std::uint32_t code_place(const void* address) {
