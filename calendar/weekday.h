@@ -3,6 +3,12 @@
 // a month outside 1..12 and a year before the reform are answered all the
 // same, each after a message line written to the console at the moment the
 // condition is met. Only a value leaving the 16-bit range ends the program.
+//
+// Two things here are the system's own rules, not accidents to tidy away:
+// the calendar writes its message lines itself, as it meets them, so that
+// they stand between the year prompt and the result line; and the count
+// makes one pass a year from 1582, with no closed formula, no table of
+// years and nothing cached.
 #pragma once
 
 #include <cstdint>

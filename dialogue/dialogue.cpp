@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::int16_t INFO_PAGE_CHOICE = 5;
 
+// The program's face. "x86 - 32bit" is part of it, whatever machine the
+// program was built for: it is not a description of the build.
 constexpr Text BANNER_ROWS[] = {
     "",
     "     ---------------------------------",

@@ -101,7 +101,7 @@ void check_input_buffer(const ConsoleState& state) {
 // Checked at every key the program asks for, that is at every step of the
 // line editor and at the closing key.
 void check_layer_on_cells() {
-    const ConsoleState state = console_state();
+    const ConsoleState& state = console_state();
     if (!inside(state.window, state.cursor)) {
         finding("the layer's cursor left the window");
     }

@@ -16,28 +16,12 @@ constexpr std::uint8_t BLANK = 32;
 constexpr std::uint8_t KEY_EXTENDED = 0;
 constexpr std::uint8_t KEY_SLASH = '/';
 
-// Console state, fixed at set-up but for the cursor.
-platform::Window window;
-platform::Position cursor;
-std::uint8_t attribute;
-bool cells; // false: output is a byte stream, shown bytes pass unchanged
-
-// Output channel.
-std::uint8_t output_buffer[OUTPUT_BUFFER_SIZE];
-int output_count;
-
-// Input channel: the last line typed, then CR LF.
-std::uint8_t input_buffer[INPUT_BUFFER_SIZE];
-int read_position;
-int input_end;
-
-// Key state: the second code of an extended key, not yet returned.
-bool key_pending;
-std::uint8_t pending_code;
+// The layer's whole state, process-wide.
+ConsoleState layer;
 
 // Console write: one byte by the console-write rules.
 void show_byte(std::uint8_t byte) {
-    if (!cells) {
+    if (!layer.cells) {
         platform::pass_byte(byte);
         return;
     }
@@ -45,58 +29,60 @@ void show_byte(std::uint8_t byte) {
     case BEL:
         break;
     case BS:
-        if (cursor.column > window.left) {
-            --cursor.column;
+        if (layer.cursor.column > layer.window.left) {
+            --layer.cursor.column;
         }
         break;
     case LF:
-        ++cursor.row;
+        ++layer.cursor.row;
         break;
     case CR:
-        cursor.column = window.left;
+        layer.cursor.column = layer.window.left;
         break;
     default:
-        platform::set_cursor(cursor);
-        platform::put(byte, attribute);
-        ++cursor.column;
+        platform::set_cursor(layer.cursor);
+        platform::put(byte, layer.attribute);
+        ++layer.cursor.column;
         break;
     }
     // A byte in the last column wraps at once, before any further byte.
-    if (cursor.column > window.right) {
-        cursor.column = window.left;
-        ++cursor.row;
+    if (layer.cursor.column > layer.window.right) {
+        layer.cursor.column = layer.window.left;
+        ++layer.cursor.row;
     }
-    while (cursor.row > window.bottom) {
-        platform::scroll_up(attribute);
-        --cursor.row;
+    while (layer.cursor.row > layer.window.bottom) {
+        platform::scroll_up(layer.attribute);
+        --layer.cursor.row;
     }
 }
 
 // Ends an operation: the screen shows what it drew, the cursor where it is.
 void end_operation() {
-    if (cells) {
-        platform::set_cursor(cursor);
+    if (layer.cells) {
+        platform::set_cursor(layer.cursor);
     }
     platform::flush();
 }
 
 void show_output() {
-    for (int i = 0; i < output_count; ++i) {
-        show_byte(output_buffer[i]);
+    for (int i = 0; i < layer.output_count; ++i) {
+        show_byte(layer.output_buffer[i]);
     }
-    output_count = 0;
+    layer.output_count = 0;
     end_operation();
 }
 
 void append_output(std::uint8_t byte) {
-    if (output_count == OUTPUT_BUFFER_SIZE) {
+    if (layer.output_count == OUTPUT_BUFFER_SIZE) {
         show_output();
     }
-    output_buffer[output_count++] = byte;
+    layer.output_buffer[layer.output_count++] = byte;
 }
 
 // The key reader: one character code per request; an extended key gives 0
-// and leaves its own code for the next request.
+// and leaves its own code for the next request. The two-step form is the
+// layer's own protocol, which the line editor and wait_key both rely on;
+// it is not to be folded into one code.
 struct KeyCode {
     std::uint8_t code;
     bool extended; // the 0 that announces an extended key's own code
@@ -104,15 +90,15 @@ struct KeyCode {
 };
 
 KeyCode request_key() {
-    if (key_pending) {
-        key_pending = false;
-        return {pending_code, false, false};
+    if (layer.key_pending) {
+        layer.key_pending = false;
+        return {layer.pending_code, false, false};
     }
     const platform::Key key = platform::next_key();
     switch (key.kind) {
     case platform::Key::Kind::extended:
-        key_pending = true;
-        pending_code = key.code;
+        layer.key_pending = true;
+        layer.pending_code = key.code;
         return {KEY_EXTENDED, true, false};
     case platform::Key::Kind::end_of_input:
         return {0, false, true};
@@ -128,53 +114,53 @@ void erase_left() {
     show_byte(BS);
     show_byte(BLANK);
     show_byte(BS);
-    --read_position;
-    --input_end;
+    --layer.read_position;
+    --layer.input_end;
 }
 
 void backspace() {
-    if (read_position > 0 && read_position == input_end) {
+    if (layer.read_position > 0 && layer.read_position == layer.input_end) {
         erase_left();
     }
 }
 
 void move_left() {
-    if (read_position > 0) {
-        --read_position;
+    if (layer.read_position > 0) {
+        --layer.read_position;
         show_byte(BS);
     }
 }
 
 void move_right() {
-    if (read_position < input_end) {
-        show_byte(input_buffer[read_position]);
-        ++read_position;
+    if (layer.read_position < layer.input_end) {
+        show_byte(layer.input_buffer[layer.read_position]);
+        ++layer.read_position;
     }
 }
 
 void move_home() {
-    while (read_position > 0) {
+    while (layer.read_position > 0) {
         move_left();
     }
 }
 
 void move_end() {
-    while (read_position < input_end) {
+    while (layer.read_position < layer.input_end) {
         move_right();
     }
 }
 
 void erase_line() {
     move_end();
-    while (read_position > 0) {
+    while (layer.read_position > 0) {
         erase_left();
     }
 }
 
 void type_byte(std::uint8_t code) {
-    if (read_position < MAX_LINE_BYTES) {
-        input_buffer[read_position] = code;
-        ++read_position;
+    if (layer.read_position < MAX_LINE_BYTES) {
+        layer.input_buffer[layer.read_position] = code;
+        ++layer.read_position;
         show_byte(code);
     }
 }
@@ -204,27 +190,27 @@ void extended_key(std::uint8_t code) {
 void end_line() {
     show_byte(CR);
     show_byte(LF);
-    input_buffer[input_end] = CR;
-    input_buffer[input_end + 1] = LF;
-    input_end += 2;
-    read_position = 0;
+    layer.input_buffer[layer.input_end] = CR;
+    layer.input_buffer[layer.input_end + 1] = LF;
+    layer.input_end += 2;
+    layer.read_position = 0;
     end_operation();
 }
 
 // Fills the input buffer with one line typed by the user.
 void edit_line() {
-    read_position = 0;
-    input_end = 0;
+    layer.read_position = 0;
+    layer.input_end = 0;
     for (;;) {
-        if (read_position > input_end) {
-            input_end = read_position;
+        if (layer.read_position > layer.input_end) {
+            layer.input_end = layer.read_position;
         }
         end_operation();
         const KeyCode key = request_key();
         if (key.end_of_input) {
             // A partly typed line still counts; with nothing typed no
             // number can ever come, so waiting on would hang.
-            if (input_end == 0) {
+            if (layer.input_end == 0) {
                 run_time_stop(ERROR_END_OF_INPUT);
             }
             end_line();
@@ -257,31 +243,32 @@ void edit_line() {
 }
 
 bool input_used_up() {
-    return read_position >= input_end;
+    return layer.read_position >= layer.input_end;
 }
 
 } // namespace
 
 void console_setup() {
     const platform::Console console = platform::open();
-    window = console.window;
-    cursor = console.cursor;
-    attribute = console.attribute;
-    cells = console.cells;
-    key_pending = false;
-    pending_code = 0;
-    output_count = 0;
+    layer.window = console.window;
+    layer.cursor = console.cursor;
+    layer.attribute = console.attribute;
+    layer.cells = console.cells;
+    layer.key_pending = false;
+    layer.pending_code = 0;
+    layer.output_count = 0;
     check_io();
-    read_position = 0;
-    input_end = 0;
+    layer.read_position = 0;
+    layer.input_end = 0;
     check_io();
+    on_stop_pass_on(console_pass_on_output);
 }
 
 void clear_screen() {
-    if (cells) {
-        platform::clear(attribute);
+    if (layer.cells) {
+        platform::clear(layer.attribute);
     }
-    cursor = {window.left, window.top};
+    layer.cursor = {layer.window.left, layer.window.top};
     end_operation();
 }
 
@@ -307,18 +294,20 @@ std::int32_t read_integer() {
         edit_line();
     }
     // Blanks and control bytes separate tokens, across as many lines as it takes.
-    while (input_buffer[read_position] <= BLANK) {
-        ++read_position;
+    while (layer.input_buffer[layer.read_position] <= BLANK) {
+        ++layer.read_position;
         if (input_used_up()) {
             edit_line();
         }
     }
-    const int start = read_position;
-    while (read_position < input_end && input_buffer[read_position] > BLANK &&
-           read_position - start < MAX_TOKEN_BYTES) {
-        ++read_position;
+    const int start = layer.read_position;
+    while (layer.read_position < layer.input_end &&
+           layer.input_buffer[layer.read_position] > BLANK &&
+           layer.read_position - start < MAX_TOKEN_BYTES) {
+        ++layer.read_position;
     }
-    const ParsedNumber number = parse_number(input_buffer + start, read_position - start);
+    const ParsedNumber number =
+        parse_number(layer.input_buffer + start, layer.read_position - start);
     if (!number.valid) {
         set_io_error(ERROR_INVALID_NUMBER);
     }
@@ -330,14 +319,15 @@ void finish_read() {
 }
 
 void finish_read_line() {
-    while (read_position < input_end) {
-        const std::uint8_t byte = input_buffer[read_position++];
+    while (layer.read_position < layer.input_end) {
+        const std::uint8_t byte = layer.input_buffer[layer.read_position++];
         if (byte == LF) {
             return;
         }
         if (byte == CR) {
-            if (read_position < input_end && input_buffer[read_position] == LF) {
-                ++read_position;
+            if (layer.read_position < layer.input_end &&
+                layer.input_buffer[layer.read_position] == LF) {
+                ++layer.read_position;
             }
             return;
         }
@@ -350,11 +340,11 @@ std::uint8_t wait_key() {
 }
 
 void console_pass_on_output() {
-    if (output_count > 0) {
+    if (layer.output_count > 0) {
         show_output();
     }
 }
 
-ConsoleState console_state() {
-    return {window, cursor, attribute, output_count, read_position, input_end, input_buffer};
+const ConsoleState& console_state() {
+    return layer;
 }

@@ -2,6 +2,11 @@
 // and lines, read an integer through the line editor, end a read, wait for a
 // key. None of them hands back an error: a failure leaves a pending I/O error
 // number that the caller's check_io turns into a run-time stop.
+//
+// Callers follow every operation with check_io, but clear_screen and
+// wait_key, which cannot fail. That is the system's own rule, kept even
+// where no operation but read_integer ever leaves a number pending: the
+// checks stay where the rule puts them.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +38,27 @@ std::uint8_t wait_key();
 // Shows whatever the output buffer still holds; used by the run-time stop.
 void console_pass_on_output();
 
-// A view of the layer's state for the tests.
+// The layer's whole state, one per process.
 struct ConsoleState {
+    // The console, fixed at set-up but for the cursor.
     platform::Window window;
     platform::Position cursor;
     std::uint8_t attribute;
+    bool cells; // false: output is a byte stream, shown bytes pass unchanged
+
+    // Output channel.
+    std::uint8_t output_buffer[OUTPUT_BUFFER_SIZE];
     int output_count;
+
+    // Input channel: the last line typed, then CR LF.
+    std::uint8_t input_buffer[INPUT_BUFFER_SIZE];
     int read_position;
     int input_end;
-    const std::uint8_t* input_buffer;
+
+    // Key state: the second code of an extended key, not yet returned.
+    bool key_pending;
+    std::uint8_t pending_code;
 };
-ConsoleState console_state();
+
+// The state as it stands, for the tests and the fuzz targets to look at.
+const ConsoleState& console_state();

@@ -24,6 +24,7 @@ inline constexpr std::uint8_t HOME = 71;
 inline constexpr std::uint8_t UP = 72;
 inline constexpr std::uint8_t PAGE_UP = 73;
 inline constexpr std::uint8_t LEFT = 75;
+inline constexpr std::uint8_t KEYPAD_CENTRE = 76; // the keypad's 5 with Num Lock off
 inline constexpr std::uint8_t RIGHT = 77;
 inline constexpr std::uint8_t END = 79;
 inline constexpr std::uint8_t DOWN = 80;

@@ -27,13 +27,10 @@ constexpr platform::Key extended(std::uint8_t code) {
 }
 
 // A key, or none for a sequence the console has no key for.
-struct MaybeKey {
-    bool found;
-    platform::Key key;
-};
-constexpr MaybeKey none{false, {}};
+using MaybeKey = std::optional<platform::Key>;
+constexpr MaybeKey none = std::nullopt;
 constexpr MaybeKey key_of(platform::Key key) {
-    return {true, key};
+    return key;
 }
 
 void add(Keys& keys, platform::Key key) {
@@ -41,8 +38,8 @@ void add(Keys& keys, platform::Key key) {
 }
 
 void add(Keys& keys, MaybeKey maybe) {
-    if (maybe.found) {
-        add(keys, maybe.key);
+    if (maybe) {
+        add(keys, *maybe);
     }
 }
 
@@ -361,6 +358,18 @@ bool sequence_pending(const TerminalDecoder& decoder) {
 
 StreamDecoder stream_decoder() {
     return StreamDecoder{false};
+}
+
+void hold(KeyQueue& queue, const Keys& keys) {
+    queue.keys = keys;
+    queue.next = 0;
+}
+
+std::optional<platform::Key> take(KeyQueue& queue) {
+    if (queue.next >= queue.keys.count) {
+        return std::nullopt;
+    }
+    return queue.keys.key[queue.next++];
 }
 
 Keys stream_byte(StreamDecoder& decoder, std::uint8_t byte) {

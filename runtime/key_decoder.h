@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "platform.h"
 
@@ -29,6 +30,18 @@ struct Keys {
     platform::Key key[2];
     int count;
 };
+
+// The keys a step gave and the platform has not handed over yet.
+struct KeyQueue {
+    Keys keys;
+    int next;
+};
+
+// Holds the keys of one step; the queue must have been emptied by take.
+void hold(KeyQueue& queue, const Keys& keys);
+
+// The next key held, in order, or none when the queue is empty.
+std::optional<platform::Key> take(KeyQueue& queue);
 
 struct TerminalDecoder {
     enum class State : std::uint8_t {

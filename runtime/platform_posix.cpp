@@ -1,18 +1,16 @@
 // The platform seam on a POSIX system: standard input and output as a
 // terminal, or as plain byte streams when they are files or pipes.
 //
-// On a terminal the console layer's window is the whole screen and its
-// cursor is the truth; the terminal is sent only these sequences:
-//   ESC [ row ; column H   place the cursor (CUP), wherever the terminal's
-//                          idea of it could differ from the layer's
-//   ESC [ H ESC [ 2 J      home the cursor and erase the screen (ED)
-//   LF on the bottom row   scroll the screen up one row
-// and, for every byte put into a cell, the UTF-8 (or ASCII) of its glyph.
-// No colour, attribute or mode is ever set.
+// On a terminal the console layer's window is the whole screen, drawn with
+// the few sequences listed in terminal_screen.h; no colour, attribute or
+// mode is ever set.
 //
 // Input from a terminal is read raw for the whole run; the modes found at
 // start-up are put back at every way out: the normal end, a run-time stop,
 // and every signal that ends or stops the process.
+//
+// Everything here is POSIX but one thing: where the program file was
+// loaded, for the place in a stop report (load_bias below).
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,14 +28,71 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "glyphs.h"
 #include "key_decoder.h"
 #include "platform.h"
+#include "terminal_screen.h"
+#include "write_all.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using platform::Position;
+using platform::Key;
+
+#ifdef VDSUSP
+constexpr int DELAYED_SUSPEND_CHARACTER = VDSUSP;
+#else
+constexpr int DELAYED_SUSPEND_CHARACTER = -1; // the system has no Ctrl+Y suspend
+#endif
+
+constexpr int INPUT = STDIN_FILENO;
+constexpr int OUTPUT = STDOUT_FILENO;
+constexpr platform::Window FALLBACK_WINDOW{1, 1, 80, 24};
+constexpr std::size_t INPUT_CAPACITY = 256;
+
+// The signals whose default action ends the process.
+constexpr int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+                                  SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+constexpr int ENDING_SIGNAL_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The whole state of the platform.
+struct PosixTerminal {
+    // What the process was given at start-up.
+    bool opened;
+    platform::Console console;
+    bool input_is_terminal;
+    bool utf8;
+
+    // Output: what the current console operation draws.
+    terminal_screen::Screen screen;
+
+    // Input: the bytes of the last read, and the keys decoded from them.
+    std::uint8_t input[INPUT_CAPACITY];
+    std::size_t input_count;
+    std::size_t input_next;
+    Clock::time_point input_arrival; // when the bytes of the last read came
+    Clock::time_point last_byte_arrival;
+    bool input_ended;
+    key_decoder::TerminalDecoder terminal_keys;
+    key_decoder::StreamDecoder stream_keys;
+    key_decoder::KeyQueue decoded;
+
+    // ---- Touched by the signal handlers --------------------------------
+    // Written before the first handler is installed, or lock-free atomic.
+    termios original_modes;
+    termios raw_modes;
+    // Whether the terminal is in raw_modes and owes a restore.
+    std::atomic<bool> raw_active;
+    // Set by SIGCONT: whatever ran meanwhile may have moved the terminal's cursor.
+    volatile std::sig_atomic_t continued;
+    struct sigaction previous_ending_actions[ENDING_SIGNAL_COUNT];
+    struct sigaction previous_stop_action;
+    struct sigaction previous_continue_action;
+    // ---- End of what the signal handlers touch -------------------------
+};
+
+PosixTerminal terminal{};
 
 // The monotonic clock read directly: steady_clock::now() lives in the C++
 // library, and would make every run load and start all of it for this one
@@ -49,41 +104,7 @@ Clock::time_point monotonic_now() {
         std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec})};
 }
 
-#ifdef VDSUSP
-constexpr int DELAYED_SUSPEND_CHARACTER = VDSUSP;
-#else
-constexpr int DELAYED_SUSPEND_CHARACTER = -1; // the system has no Ctrl+Y suspend
-#endif
-
-constexpr int INPUT = STDIN_FILENO;
-constexpr int OUTPUT = STDOUT_FILENO;
-constexpr platform::Window FALLBACK_WINDOW{1, 1, 80, 24};
-
-// What the process was given at start-up.
-bool opened = false;
-platform::Console console;
-bool input_is_terminal;
-bool utf8;
-
 // ---- Terminal modes --------------------------------------------------------
-
-termios original_modes;
-termios raw_modes;
-// Whether the terminal is in raw_modes and owes a restore; the signal
-// handlers read it too.
-std::atomic<bool> raw_active{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-// The signals whose default action ends the process.
-constexpr int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
-                                  SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
-constexpr int ENDING_SIGNAL_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
-struct sigaction previous_ending_actions[ENDING_SIGNAL_COUNT];
-struct sigaction previous_stop_action;
-struct sigaction previous_continue_action;
-
-// Set by SIGCONT: whatever ran meanwhile may have moved the terminal's cursor.
-volatile std::sig_atomic_t continued = 0;
 
 termios raw_from(const termios& modes) {
     termios raw = modes;
@@ -106,8 +127,8 @@ termios raw_from(const termios& modes) {
 // outside a handler block signals around them (block_signals), which also
 // keeps SIGTTOU from stopping tcsetattr.
 void restore_modes() {
-    if (raw_active.exchange(false)) {
-        tcsetattr(INPUT, TCSANOW, &original_modes);
+    if (terminal.raw_active.exchange(false)) {
+        tcsetattr(INPUT, TCSANOW, &terminal.original_modes);
     }
 }
 
@@ -117,8 +138,8 @@ void enter_raw_modes() {
     if (tcgetpgrp(INPUT) != getpgrp()) {
         return;
     }
-    raw_active.store(true); // first, so that a restore never misses the change
-    tcsetattr(INPUT, TCSANOW, &raw_modes);
+    terminal.raw_active.store(true); // first, so that a restore never misses the change
+    tcsetattr(INPUT, TCSANOW, &terminal.raw_modes);
 }
 
 sigset_t block_signals() {
@@ -141,7 +162,7 @@ void on_ending_signal(int signal) {
     restore_modes();
     for (int i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
         if (ENDING_SIGNALS[i] == signal) {
-            sigaction(signal, &previous_ending_actions[i], nullptr);
+            sigaction(signal, &terminal.previous_ending_actions[i], nullptr);
         }
     }
     raise(signal);
@@ -170,7 +191,7 @@ void on_stop_signal(int) {
 
 void on_continue_signal(int) {
     const int saved_errno = errno;
-    continued = 1;
+    terminal.continued = 1;
     enter_raw_modes();
     errno = saved_errno;
 }
@@ -189,13 +210,16 @@ void install_handler(int signal, void (*handler)(int), int flags, struct sigacti
     sigaction(signal, &action, nullptr);
 }
 
+// The one place where the terminal is made raw; every way out gives it
+// back through restore_modes.
 void take_terminal() {
-    raw_modes = raw_from(original_modes);
+    terminal.raw_modes = raw_from(terminal.original_modes);
     for (int i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
-        install_handler(ENDING_SIGNALS[i], on_ending_signal, 0, &previous_ending_actions[i]);
+        install_handler(ENDING_SIGNALS[i], on_ending_signal, 0,
+                        &terminal.previous_ending_actions[i]);
     }
-    install_handler(SIGTSTP, on_stop_signal, SA_RESTART, &previous_stop_action);
-    install_handler(SIGCONT, on_continue_signal, SA_RESTART, &previous_continue_action);
+    install_handler(SIGTSTP, on_stop_signal, SA_RESTART, &terminal.previous_stop_action);
+    install_handler(SIGCONT, on_continue_signal, SA_RESTART, &terminal.previous_continue_action);
     const sigset_t previous = block_signals();
     enter_raw_modes();
     unblock_signals(previous);
@@ -227,122 +251,63 @@ platform::Window terminal_window() {
 
 // ---- Output ----------------------------------------------------------------
 
-// Room for the largest operation of the layer (a full line erased is some
-// 3 KiB of moves and glyphs); a larger one goes out in parts.
-constexpr std::size_t OUTPUT_CAPACITY = 16384;
-char output[OUTPUT_CAPACITY];
-std::size_t output_count = 0;
-
-Position layer_cursor{1, 1}; // where the next put lands
-Position screen_cursor{1, 1};
-bool screen_cursor_known = false; // false: the terminal's cursor may stand anywhere
-
-void write_all(const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(OUTPUT, bytes, count);
-        if (written >= 0) {
-            bytes += written;
-            count -= static_cast<std::size_t>(written);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd ready{OUTPUT, POLLOUT, 0};
-            poll(&ready, 1, -1);
-        } else if (errno != EINTR) {
-            return; // the console's own failures are not reported
-        }
+// A part of the bytes to standard output; 0 when it must wait or was interrupted.
+long write_some(const char* bytes, std::size_t count) {
+    const ssize_t written = write(OUTPUT, bytes, count);
+    if (written >= 0) {
+        return written;
     }
-}
-
-void send_output() {
-    write_all(output, output_count);
-    output_count = 0;
-}
-
-void append(const char* bytes, std::size_t count) {
-    if (output_count + count > OUTPUT_CAPACITY) {
-        send_output();
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{OUTPUT, POLLOUT, 0};
+        poll(&ready, 1, -1);
+        return 0;
     }
-    std::memcpy(output + output_count, bytes, count);
-    output_count += count;
+    return errno == EINTR ? 0 : -1;
 }
 
-void append_decimal(std::uint32_t number) {
-    char digits[10];
-    std::size_t count = 0;
-    do {
-        digits[sizeof digits - 1 - count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    append(digits + sizeof digits - count, count);
+// The console's own failures are not reported.
+void send_to_output(const char* bytes, std::size_t count) {
+    write_all(bytes, count, write_some);
 }
 
-void move_screen_cursor(Position position) {
-    append("\x1b[", 2);
-    append_decimal(position.row);
-    append(";", 1);
-    append_decimal(position.column);
-    append("H", 1);
-    screen_cursor = position;
-    screen_cursor_known = true;
-}
-
-void place_screen_cursor(Position position) {
-    if (continued != 0) {
-        continued = 0;
-        screen_cursor_known = false;
-    }
-    const bool there = screen_cursor_known && screen_cursor.column == position.column &&
-                       screen_cursor.row == position.row;
-    if (!there) {
-        move_screen_cursor(position);
+// After a stop and continue the terminal's cursor may stand anywhere.
+void notice_continue() {
+    if (terminal.continued != 0) {
+        terminal.continued = 0;
+        terminal_screen::forget_cursor(terminal.screen);
     }
 }
 
 // ---- Input -----------------------------------------------------------------
 
-constexpr std::size_t INPUT_CAPACITY = 256;
-std::uint8_t input[INPUT_CAPACITY];
-std::size_t input_count = 0;
-std::size_t input_next = 0;
-Clock::time_point input_arrival; // when the bytes of the last read came
-Clock::time_point last_byte_arrival;
-bool input_ended = false;
-
-key_decoder::TerminalDecoder terminal_keys;
-key_decoder::StreamDecoder stream_keys;
-key_decoder::Keys decoded{};
-int decoded_next = 0;
-
-void take_keys(const key_decoder::Keys& keys) {
-    decoded = keys;
-    decoded_next = 0;
-}
-
 void end_input() {
     // An Esc still waiting for its timeout was a key all the same.
-    take_keys(key_decoder::terminal_pause(terminal_keys, Clock::duration::max()));
-    input_ended = true;
+    key_decoder::hold(terminal.decoded,
+                      key_decoder::terminal_pause(terminal.terminal_keys, Clock::duration::max()));
+    terminal.input_ended = true;
 }
 
 void decode_next_byte() {
-    const std::uint8_t byte = input[input_next++];
-    if (!input_is_terminal) {
-        take_keys(key_decoder::stream_byte(stream_keys, byte));
+    const std::uint8_t byte = terminal.input[terminal.input_next++];
+    if (!terminal.input_is_terminal) {
+        key_decoder::hold(terminal.decoded, key_decoder::stream_byte(terminal.stream_keys, byte));
         return;
     }
     // Bytes of one read came together: the timer runs per byte.
-    const Clock::duration since_previous = input_arrival - last_byte_arrival;
-    last_byte_arrival = input_arrival;
-    take_keys(key_decoder::terminal_byte(terminal_keys, byte, since_previous));
+    const Clock::duration since_previous = terminal.input_arrival - terminal.last_byte_arrival;
+    terminal.last_byte_arrival = terminal.input_arrival;
+    key_decoder::hold(terminal.decoded,
+                      key_decoder::terminal_byte(terminal.terminal_keys, byte, since_previous));
 }
 
 // One read of what is there; blocks until something is. A terminal that
 // hangs up reads as 0 bytes or EIO, and ends the input like end of file.
 void read_input() {
-    const ssize_t count = read(INPUT, input, INPUT_CAPACITY);
+    const ssize_t count = read(INPUT, terminal.input, INPUT_CAPACITY);
     if (count > 0) {
-        input_count = static_cast<std::size_t>(count);
-        input_next = 0;
-        input_arrival = monotonic_now();
+        terminal.input_count = static_cast<std::size_t>(count);
+        terminal.input_next = 0;
+        terminal.input_arrival = monotonic_now();
     } else if (count < 0 && errno == EINTR) {
         return;
     } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -356,13 +321,14 @@ void read_input() {
 // While an escape sequence is unfinished the wait is bounded by what is
 // left of its timeout; otherwise the read blocks for as long as it takes.
 void await_input() {
-    if (!input_is_terminal || !key_decoder::sequence_pending(terminal_keys)) {
+    if (!terminal.input_is_terminal || !key_decoder::sequence_pending(terminal.terminal_keys)) {
         read_input();
         return;
     }
-    const Clock::duration quiet = monotonic_now() - last_byte_arrival;
+    const Clock::duration quiet = monotonic_now() - terminal.last_byte_arrival;
     if (quiet >= key_decoder::ESCAPE_TIMEOUT) {
-        take_keys(key_decoder::terminal_pause(terminal_keys, quiet));
+        key_decoder::hold(terminal.decoded,
+                          key_decoder::terminal_pause(terminal.terminal_keys, quiet));
         return;
     }
     const auto left =
@@ -394,84 +360,77 @@ int find_loaded_object(dl_phdr_info* info, std::size_t, void* data) {
     return 0;
 }
 
+// How far the loader moved the program file holding a code address from
+// the addresses the file itself gives: 0 for a program linked at a fixed
+// address. The one call here that POSIX lacks (the ELF systems have it).
+std::uintptr_t load_bias(std::uintptr_t address) {
+    CodeLookup lookup{address, 0};
+    dl_iterate_phdr(find_loaded_object, &lookup);
+    return lookup.load_bias;
+}
+
 } // namespace
 
 namespace platform {
 
 Console open() {
-    if (opened) {
-        return console;
+    if (terminal.opened) {
+        return terminal.console;
     }
-    opened = true;
-    input_is_terminal = isatty(INPUT) == 1 && tcgetattr(INPUT, &original_modes) == 0;
+    terminal.opened = true;
+    terminal.input_is_terminal =
+        isatty(INPUT) == 1 && tcgetattr(INPUT, &terminal.original_modes) == 0;
     const bool output_is_terminal = isatty(OUTPUT) == 1;
-    utf8 = locale_speaks_utf8();
+    terminal.utf8 = locale_speaks_utf8();
+    Console& console = terminal.console;
     console.window = output_is_terminal ? terminal_window() : FALLBACK_WINDOW;
     console.cursor = {console.window.left, console.window.top};
     console.attribute = 0;
     console.cells = output_is_terminal;
-    layer_cursor = console.cursor;
-    terminal_keys = key_decoder::terminal_decoder(utf8);
-    stream_keys = key_decoder::stream_decoder();
-    if (input_is_terminal) {
+    terminal_screen::start(terminal.screen, console.window, terminal.utf8, send_to_output);
+    terminal.terminal_keys = key_decoder::terminal_decoder(terminal.utf8);
+    terminal.stream_keys = key_decoder::stream_decoder();
+    if (terminal.input_is_terminal) {
         take_terminal();
     }
     return console;
 }
 
 void clear(std::uint8_t) {
-    append("\x1b[H\x1b[2J", 7);
-    screen_cursor = {console.window.left, console.window.top};
-    screen_cursor_known = true;
+    terminal_screen::clear(terminal.screen);
 }
 
 void set_cursor(Position cursor) {
-    layer_cursor = cursor;
+    terminal_screen::set_cursor(terminal.screen, cursor);
 }
 
 void put(std::uint8_t byte, std::uint8_t) {
-    place_screen_cursor(layer_cursor);
-    char glyph[4];
-    append(glyph, glyphs::terminal_glyph(byte, utf8, glyph));
-    if (layer_cursor.column >= console.window.right) {
-        // The terminal defers its wrap after the last column; where its
-        // cursor stands now is its own affair, so the next put moves it.
-        screen_cursor_known = false;
-    } else {
-        ++screen_cursor.column;
-    }
+    notice_continue();
+    terminal_screen::put(terminal.screen, byte);
 }
 
 void scroll_up(std::uint8_t) {
-    const std::uint32_t bottom = console.window.bottom;
-    if (!screen_cursor_known || screen_cursor.row != bottom) {
-        move_screen_cursor({console.window.left, bottom});
-    }
-    append("\n", 1);
-    screen_cursor_known = false; // the driver may add a carriage return to it
+    terminal_screen::scroll_up(terminal.screen);
 }
 
 void pass_byte(std::uint8_t byte) {
-    const char shown = static_cast<char>(byte);
-    append(&shown, 1);
+    terminal_screen::pass_byte(terminal.screen, byte);
 }
 
 void flush() {
-    if (console.cells) {
-        place_screen_cursor(layer_cursor);
-    }
-    send_output();
+    notice_continue();
+    terminal_screen::flush(terminal.screen, terminal.console.cells);
 }
 
 Key next_key() {
     for (;;) {
-        if (decoded_next < decoded.count) {
-            return decoded.key[decoded_next++];
+        if (const std::optional<Key> key = key_decoder::take(terminal.decoded)) {
+            return *key;
         }
-        if (input_ended) {
+        if (terminal.input_ended) {
             return {Key::Kind::end_of_input, 0};
         }
-        if (input_next < input_count) {
+        if (terminal.input_next < terminal.input_count) {
             decode_next_byte();
         } else {
             await_input();
@@ -480,29 +439,23 @@ Key next_key() {
 }
 
 bool write_stdout(const char* bytes, std::size_t count) {
-    if (output_count > 0) {
-        send_output();
-    }
+    terminal_screen::send_held(terminal.screen);
     ssize_t written;
     do {
         written = write(OUTPUT, bytes, count);
     } while (written < 0 && errno == EINTR);
-    screen_cursor_known = false;
+    terminal_screen::forget_cursor(terminal.screen);
     return written >= 0 && static_cast<std::size_t>(written) == count;
 }
 
 std::uint32_t code_place(const void* address) {
-    // The program file's own addresses: for a position-independent program
-    // the run-time address less where it was loaded, otherwise the address.
-    CodeLookup lookup{reinterpret_cast<std::uintptr_t>(address), 0};
-    dl_iterate_phdr(find_loaded_object, &lookup);
-    return static_cast<std::uint32_t>(lookup.address - lookup.load_bias);
+    // The program file's own address, as its debugging information gives it.
+    const auto run_time_address = reinterpret_cast<std::uintptr_t>(address);
+    return static_cast<std::uint32_t>(run_time_address - load_bias(run_time_address));
 }
 
 void exit_process(int status) {
-    if (output_count > 0) {
-        send_output();
-    }
+    terminal_screen::send_held(terminal.screen);
     const sigset_t previous = block_signals();
     restore_modes();
     unblock_signals(previous);

@@ -14,6 +14,7 @@
 #include "glyphs.h"
 #include "key_codes.h"
 #include "key_decoder.h"
+#include "write_all.h"
 
 // Where the linker placed this program's image, and where it meant to:
 // the difference is what the loader moved it by.
@@ -36,10 +37,29 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey EXTENDED_KEYS[] = {
-    {VK_HOME, 71}, {VK_UP, 72},   {VK_PRIOR, 73}, {VK_LEFT, 75},   {VK_CLEAR, 76},  {VK_RIGHT, 77},
-    {VK_END, 79},  {VK_DOWN, 80}, {VK_NEXT, 81},  {VK_INSERT, 82}, {VK_DELETE, 83}, {VK_F1, 59},
-    {VK_F2, 60},   {VK_F3, 61},   {VK_F4, 62},    {VK_F5, 63},     {VK_F6, 64},     {VK_F7, 65},
-    {VK_F8, 66},   {VK_F9, 67},   {VK_F10, 68},   {VK_F11, 133},   {VK_F12, 134},
+    {VK_HOME, extended_key_code::HOME},
+    {VK_UP, extended_key_code::UP},
+    {VK_PRIOR, extended_key_code::PAGE_UP},
+    {VK_LEFT, extended_key_code::LEFT},
+    {VK_CLEAR, extended_key_code::KEYPAD_CENTRE},
+    {VK_RIGHT, extended_key_code::RIGHT},
+    {VK_END, extended_key_code::END},
+    {VK_DOWN, extended_key_code::DOWN},
+    {VK_NEXT, extended_key_code::PAGE_DOWN},
+    {VK_INSERT, extended_key_code::INSERT},
+    {VK_DELETE, extended_key_code::DEL},
+    {VK_F1, extended_key_code::F1},
+    {VK_F2, extended_key_code::F1 + 1},
+    {VK_F3, extended_key_code::F1 + 2},
+    {VK_F4, extended_key_code::F1 + 3},
+    {VK_F5, extended_key_code::F1 + 4},
+    {VK_F6, extended_key_code::F6},
+    {VK_F7, extended_key_code::F6 + 1},
+    {VK_F8, extended_key_code::F6 + 2},
+    {VK_F9, extended_key_code::F6 + 3},
+    {VK_F10, extended_key_code::F6 + 4},
+    {VK_F11, extended_key_code::F11},
+    {VK_F12, extended_key_code::F12},
 };
 
 // Keys that only modify others: pressed alone they are no key.
@@ -169,34 +189,38 @@ WCHAR cell_character(std::uint8_t byte, UINT code_page) {
     return wide[0];
 }
 
-// What the process was given at start-up.
-HANDLE input_handle;
-HANDLE output_handle;
-bool input_is_console;
-bool output_is_console;
-UINT code_page;
-windows_console::CellCharacters shown_as;
+// The whole state of the platform.
+struct WindowsConsole {
+    // What the process was given at start-up.
+    HANDLE input_handle;
+    HANDLE output_handle;
+    bool input_is_console;
+    bool output_is_console;
+    UINT code_page;
+    windows_console::CellCharacters shown_as;
 
-// The console's window in its own 0-based coordinates.
-SMALL_RECT window_rect;
-COORD put_position; // the cell the next put goes to
+    // The console's window in its own 0-based coordinates.
+    SMALL_RECT window_rect;
+    COORD put_position; // the cell the next put goes to
 
-// A key held down arrives as one record with a repeat count.
-Key repeated_key;
-WORD repeats_left;
+    // A key held down arrives as one record with a repeat count.
+    Key repeated_key;
+    WORD repeats_left;
 
-// Byte-stream output, collected and written once per operation.
-char stream_output[256];
-DWORD stream_count;
+    // Byte-stream output, collected and written once per operation.
+    char stream_output[256];
+    DWORD stream_count;
 
-// Byte-stream input.
-std::uint8_t stream_input[256];
-DWORD stream_input_count;
-DWORD stream_input_next;
-bool stream_ended;
-key_decoder::StreamDecoder stream_keys;
-key_decoder::Keys decoded;
-int decoded_next;
+    // Byte-stream input.
+    std::uint8_t stream_input[256];
+    DWORD stream_input_count;
+    DWORD stream_input_next;
+    bool stream_ended;
+    key_decoder::StreamDecoder stream_keys;
+    key_decoder::KeyQueue decoded;
+};
+
+WindowsConsole console{};
 
 COORD console_coord(platform::Position position) {
     return {static_cast<SHORT>(position.column - 1), static_cast<SHORT>(position.row - 1)};
@@ -207,7 +231,7 @@ std::uint32_t clamp(std::uint32_t value, std::uint32_t low, std::uint32_t high) 
 }
 
 platform::Console console_of(const CONSOLE_SCREEN_BUFFER_INFO& info) {
-    window_rect = info.srWindow;
+    console.window_rect = info.srWindow;
     const platform::Window window{
         static_cast<std::uint32_t>(info.srWindow.Left) + 1,
         static_cast<std::uint32_t>(info.srWindow.Top) + 1,
@@ -220,46 +244,45 @@ platform::Console console_of(const CONSOLE_SCREEN_BUFFER_INFO& info) {
         clamp(static_cast<std::uint32_t>(info.dwCursorPosition.X) + 1, window.left, window.right),
         clamp(static_cast<std::uint32_t>(info.dwCursorPosition.Y) + 1, window.top, window.bottom),
     };
-    put_position = console_coord(cursor);
+    console.put_position = console_coord(cursor);
     // The layer's attribute is the colour byte; the higher bits are grid
     // lines and the like, which are not carried over.
     const auto attribute = static_cast<std::uint8_t>(info.wAttributes & 0xFF);
     return {window, cursor, attribute, true};
 }
 
-bool write_all(HANDLE handle, const char* bytes, DWORD count) {
-    while (count > 0) {
+// A part of the bytes to the handle; a write that takes nothing has failed.
+bool write_everything(HANDLE handle, const char* bytes, std::size_t count) {
+    return write_all(bytes, count, [handle](const char* part, std::size_t left) -> long {
         DWORD written = 0;
-        if (!WriteFile(handle, bytes, count, &written, nullptr) || written == 0) {
-            return false;
+        if (!WriteFile(handle, part, static_cast<DWORD>(left), &written, nullptr) || written == 0) {
+            return -1;
         }
-        bytes += written;
-        count -= written;
-    }
-    return true;
+        return static_cast<long>(written);
+    });
 }
 
 void send_stream_output() {
     // A failed console write is not reported (nothing sets an I/O error).
-    write_all(output_handle, stream_output, stream_count);
-    stream_count = 0;
+    write_everything(console.output_handle, console.stream_output, console.stream_count);
+    console.stream_count = 0;
 }
 
 void fill_row(SHORT row, std::uint8_t attribute) {
-    const COORD start{window_rect.Left, row};
-    const auto width = static_cast<DWORD>(window_rect.Right - window_rect.Left + 1);
+    const COORD start{console.window_rect.Left, row};
+    const auto width = static_cast<DWORD>(console.window_rect.Right - console.window_rect.Left + 1);
     DWORD done;
-    FillConsoleOutputCharacterW(output_handle, BLANK, width, start, &done);
-    FillConsoleOutputAttribute(output_handle, attribute, width, start, &done);
+    FillConsoleOutputCharacterW(console.output_handle, BLANK, width, start, &done);
+    FillConsoleOutputAttribute(console.output_handle, attribute, width, start, &done);
 }
 
 // One record from the console; the wait sleeps until the console has one.
 INPUT_RECORD next_record() {
     for (;;) {
-        WaitForSingleObject(input_handle, INFINITE);
+        WaitForSingleObject(console.input_handle, INFINITE);
         INPUT_RECORD record;
         DWORD count = 0;
-        if (ReadConsoleInputW(input_handle, &record, 1, &count) && count == 1) {
+        if (ReadConsoleInputW(console.input_handle, &record, 1, &count) && count == 1) {
             return record;
         }
         // A console that fails to read has gone; do not spin on it.
@@ -268,9 +291,9 @@ INPUT_RECORD next_record() {
 }
 
 Key next_console_key() {
-    if (repeats_left > 0) {
-        --repeats_left;
-        return repeated_key;
+    if (console.repeats_left > 0) {
+        --console.repeats_left;
+        return console.repeated_key;
     }
     for (;;) {
         const INPUT_RECORD record = next_record();
@@ -278,10 +301,10 @@ Key next_console_key() {
             continue; // mouse, focus, window size, menu
         }
         const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-        if (const auto key = windows_console::key_of_event(event, code_page)) {
+        if (const auto key = windows_console::key_of_event(event, console.code_page)) {
             if (event.bKeyDown && event.wRepeatCount > 1) {
-                repeated_key = *key;
-                repeats_left = event.wRepeatCount - 1;
+                console.repeated_key = *key;
+                console.repeats_left = event.wRepeatCount - 1;
             }
             return *key;
         }
@@ -290,25 +313,29 @@ Key next_console_key() {
 
 void read_stream_input() {
     DWORD count = 0;
-    if (!ReadFile(input_handle, stream_input, sizeof stream_input, &count, nullptr) || count == 0) {
-        stream_ended = true; // end of file, a closed pipe, or no input at all
+    if (!ReadFile(console.input_handle, console.stream_input, sizeof console.stream_input, &count,
+                  nullptr) ||
+        count == 0) {
+        console.stream_ended = true; // end of file, a closed pipe, or no input at all
         return;
     }
-    stream_input_count = count;
-    stream_input_next = 0;
+    console.stream_input_count = count;
+    console.stream_input_next = 0;
 }
 
 Key next_stream_key() {
     for (;;) {
-        if (decoded_next < decoded.count) {
-            return decoded.key[decoded_next++];
+        if (const std::optional<Key> key = key_decoder::take(console.decoded)) {
+            return *key;
         }
-        if (stream_ended) {
+        if (console.stream_ended) {
             return {Key::Kind::end_of_input, 0};
         }
-        if (stream_input_next < stream_input_count) {
-            decoded = key_decoder::stream_byte(stream_keys, stream_input[stream_input_next++]);
-            decoded_next = 0;
+        if (console.stream_input_next < console.stream_input_count) {
+            key_decoder::hold(
+                console.decoded,
+                key_decoder::stream_byte(console.stream_keys,
+                                         console.stream_input[console.stream_input_next++]));
         } else {
             read_stream_input();
         }
@@ -316,13 +343,12 @@ Key next_stream_key() {
 }
 
 void reset_input_state() {
-    repeats_left = 0;
-    stream_input_count = 0;
-    stream_input_next = 0;
-    stream_ended = false;
-    stream_keys = key_decoder::stream_decoder();
-    decoded = {};
-    decoded_next = 0;
+    console.repeats_left = 0;
+    console.stream_input_count = 0;
+    console.stream_input_next = 0;
+    console.stream_ended = false;
+    console.stream_keys = key_decoder::stream_decoder();
+    console.decoded = {};
 }
 
 } // namespace
@@ -402,88 +428,92 @@ std::optional<Key> key_of_event(const KEY_EVENT_RECORD& event, UINT code_page) {
 namespace platform {
 
 Console open() {
-    input_handle = GetStdHandle(STD_INPUT_HANDLE);
-    output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    code_page = windows_console::single_byte_code_page();
-    shown_as = windows_console::cell_characters(code_page);
-    stream_count = 0;
+    console.input_handle = GetStdHandle(STD_INPUT_HANDLE);
+    console.output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    console.code_page = windows_console::single_byte_code_page();
+    console.shown_as = windows_console::cell_characters(console.code_page);
+    console.stream_count = 0;
     reset_input_state();
 
     DWORD mode;
-    input_is_console = GetConsoleMode(input_handle, &mode) != 0;
-    if (input_is_console) {
+    console.input_is_console = GetConsoleMode(console.input_handle, &mode) != 0;
+    if (console.input_is_console) {
         // Some consoles deliver no input until it has been looked at once.
         INPUT_RECORD record;
         DWORD count;
-        PeekConsoleInputW(input_handle, &record, 1, &count);
+        PeekConsoleInputW(console.input_handle, &record, 1, &count);
     }
 
     CONSOLE_SCREEN_BUFFER_INFO info;
-    output_is_console = GetConsoleScreenBufferInfo(output_handle, &info) != 0;
-    if (!output_is_console) {
+    console.output_is_console = GetConsoleScreenBufferInfo(console.output_handle, &info) != 0;
+    if (!console.output_is_console) {
         return {STREAM_WINDOW, {STREAM_WINDOW.left, STREAM_WINDOW.top}, STREAM_ATTRIBUTE, false};
     }
     return console_of(info);
 }
 
 void clear(std::uint8_t attribute) {
-    for (SHORT row = window_rect.Top; row <= window_rect.Bottom; ++row) {
+    for (SHORT row = console.window_rect.Top; row <= console.window_rect.Bottom; ++row) {
         fill_row(row, attribute);
     }
 }
 
 void set_cursor(Position cursor) {
-    put_position = console_coord(cursor);
+    console.put_position = console_coord(cursor);
 }
 
 void put(std::uint8_t byte, std::uint8_t attribute) {
     const WORD cell_attribute = attribute;
     DWORD done;
-    WriteConsoleOutputCharacterW(output_handle, &shown_as.of_byte[byte], 1, put_position, &done);
-    WriteConsoleOutputAttribute(output_handle, &cell_attribute, 1, put_position, &done);
+    WriteConsoleOutputCharacterW(console.output_handle, &console.shown_as.of_byte[byte], 1,
+                                 console.put_position, &done);
+    WriteConsoleOutputAttribute(console.output_handle, &cell_attribute, 1, console.put_position,
+                                &done);
 }
 
 void scroll_up(std::uint8_t attribute) {
-    if (window_rect.Bottom > window_rect.Top) {
+    if (console.window_rect.Bottom > console.window_rect.Top) {
         // The rows below the top one move up one row; the clip keeps
         // everything outside the window still, and the row they leave
         // behind at the bottom is filled with blanks.
-        const SMALL_RECT moved{window_rect.Left, static_cast<SHORT>(window_rect.Top + 1),
-                               window_rect.Right, window_rect.Bottom};
-        const COORD destination{window_rect.Left, window_rect.Top};
+        const SMALL_RECT moved{console.window_rect.Left,
+                               static_cast<SHORT>(console.window_rect.Top + 1),
+                               console.window_rect.Right, console.window_rect.Bottom};
+        const COORD destination{console.window_rect.Left, console.window_rect.Top};
         CHAR_INFO fill;
         fill.Char.UnicodeChar = BLANK;
         fill.Attributes = attribute;
-        ScrollConsoleScreenBufferW(output_handle, &moved, &window_rect, destination, &fill);
+        ScrollConsoleScreenBufferW(console.output_handle, &moved, &console.window_rect, destination,
+                                   &fill);
     } else {
-        fill_row(window_rect.Top, attribute);
+        fill_row(console.window_rect.Top, attribute);
     }
 }
 
 void pass_byte(std::uint8_t byte) {
-    if (stream_count == sizeof stream_output) {
+    if (console.stream_count == sizeof console.stream_output) {
         send_stream_output();
     }
-    stream_output[stream_count++] = static_cast<char>(byte);
+    console.stream_output[console.stream_count++] = static_cast<char>(byte);
 }
 
 void flush() {
-    if (output_is_console) {
-        SetConsoleCursorPosition(output_handle, put_position);
-    } else if (stream_count > 0) {
+    if (console.output_is_console) {
+        SetConsoleCursorPosition(console.output_handle, console.put_position);
+    } else if (console.stream_count > 0) {
         send_stream_output();
     }
 }
 
 Key next_key() {
-    return input_is_console ? next_console_key() : next_stream_key();
+    return console.input_is_console ? next_console_key() : next_stream_key();
 }
 
 bool write_stdout(const char* bytes, std::size_t count) {
-    if (stream_count > 0) {
+    if (console.stream_count > 0) {
         send_stream_output();
     }
-    return write_all(output_handle, bytes, static_cast<DWORD>(count));
+    return write_everything(console.output_handle, bytes, count);
 }
 
 std::uint32_t code_place(const void* address) {
@@ -494,7 +524,7 @@ std::uint32_t code_place(const void* address) {
 }
 
 void exit_process(int status) {
-    if (stream_count > 0) {
+    if (console.stream_count > 0) {
         send_stream_output();
     }
     ExitProcess(static_cast<UINT>(status));

@@ -2,12 +2,17 @@
 
 #include <cstddef>
 
-#include "console.h"
 #include "platform.h"
 
 namespace {
 
-std::uint16_t io_error = 0; // the pending I/O error number, 0 for none
+// The state of the checks and the stop.
+struct RunTime {
+    std::uint16_t io_error; // the pending I/O error number, 0 for none
+    HeldOutputHook pass_on_held_output;
+};
+
+RunTime run_time{};
 
 constexpr std::int32_t RANGE16_OFFSET = 32768; // maps -32768..32767 onto 0..65535
 constexpr std::uint32_t RANGE16_SPAN = 65535;
@@ -84,9 +89,9 @@ void write_report(std::uint16_t number, std::uint32_t place) {
 }
 
 [[gnu::noinline]] void check_io() {
-    const std::uint16_t number = io_error;
+    const std::uint16_t number = run_time.io_error;
     if (number != 0) {
-        io_error = 0;
+        run_time.io_error = 0;
         run_time_stop_at(number, call_site(__builtin_return_address(0)));
     }
 }
@@ -97,14 +102,20 @@ void write_report(std::uint16_t number, std::uint32_t place) {
 
 void run_time_stop_at(std::uint16_t number, const void* place) {
     write_report(number, platform::code_place(place));
-    console_pass_on_output();
+    if (run_time.pass_on_held_output != nullptr) {
+        run_time.pass_on_held_output();
+    }
     platform::exit_process(number);
 }
 
+void on_stop_pass_on(HeldOutputHook pass_on_held_output) {
+    run_time.pass_on_held_output = pass_on_held_output;
+}
+
 void set_io_error(std::uint16_t number) {
-    io_error = number;
+    run_time.io_error = number;
 }
 
 std::uint16_t pending_io_error() {
-    return io_error;
+    return run_time.io_error;
 }

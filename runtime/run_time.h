@@ -19,6 +19,12 @@ void check_io();
 // The same, naming an explicit code address as the place of the failure.
 [[noreturn]] void run_time_stop_at(std::uint16_t number, const void* place);
 
+// What the stop calls, after its report, to pass on output the console
+// layer still holds; the layer registers it when it is set up. Until then
+// there is nothing to pass on.
+using HeldOutputHook = void (*)();
+void on_stop_pass_on(HeldOutputHook pass_on_held_output);
+
 // The pending I/O error number, 0 for none; set by a failed console operation.
 void set_io_error(std::uint16_t number);
 std::uint16_t pending_io_error();

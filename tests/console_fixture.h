@@ -27,13 +27,13 @@ class ConsoleTest : public ::testing::Test {
 
     // The text the input buffer still holds from the read position on.
     static std::string unread_input() {
-        const ConsoleState state = console_state();
+        const ConsoleState& state = console_state();
         return std::string(reinterpret_cast<const char*>(state.input_buffer) + state.read_position,
                            static_cast<std::size_t>(state.input_end - state.read_position));
     }
 
     static std::string typed_line() {
-        const ConsoleState state = console_state();
+        const ConsoleState& state = console_state();
         return std::string(reinterpret_cast<const char*>(state.input_buffer),
                            static_cast<std::size_t>(state.input_end));
     }

@@ -1,6 +1,6 @@
 # The terminals' pure key decoder and glyph table, and the real POSIX
 # terminal in tmux and as a byte stream, driven through a small exerciser.
-add_executable(qv_terminal_codec_tests key_decoder_test.cpp)
+add_executable(qv_terminal_codec_tests key_decoder_test.cpp terminal_screen_test.cpp)
 if(NOT WIN32)
     # The glyph table is checked against the C library's own Windows-1252 converter.
     target_sources(qv_terminal_codec_tests PRIVATE glyphs_test.cpp)
