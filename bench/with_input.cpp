@@ -1,16 +1,19 @@
-// with_input FILE COMMAND [ARGUMENT...]: runs COMMAND with FILE as its
-// standard input, replacing this process. Timers that start commands
-// without a shell time every command through it alike, so that each one
-// reads its answers from a file and the wrapper's own cost is the same for
-// all. Linked static, so that it loads no library of its own.
+// with_input FILE [NAME=VALUE...] COMMAND [ARGUMENT...]: runs COMMAND with
+// FILE as its standard input and each NAME=VALUE added to its environment,
+// replacing this process. Timers that start commands without a shell time
+// every command through it alike, so that each one reads its answers from
+// a file, in the locale it is given, and the wrapper's own cost is the
+// same for all. Linked static, so that it loads no library of its own.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fputs("usage: with_input FILE COMMAND [ARGUMENT...]\n", stderr);
+        std::fputs("usage: with_input FILE [NAME=VALUE...] COMMAND [ARGUMENT...]\n", stderr);
         return 2;
     }
     const int input = open(argv[1], O_RDONLY);
@@ -19,7 +22,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     close(input);
-    execvp(argv[2], argv + 2);
-    std::perror(argv[2]);
+    int command = 2;
+    while (command < argc - 1 && std::strchr(argv[command], '=') != nullptr) {
+        putenv(argv[command]);
+        ++command;
+    }
+    execvp(argv[command], argv + command);
+    std::perror(argv[command]);
     return 127;
 }
