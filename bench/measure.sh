@@ -34,9 +34,7 @@ readonly MAX_RUN_RATIO=1.5        # instructions of the run against the referenc
 readonly MAX_WAIT_TICKS=0         # CPU time while waiting for a key
 
 build_release() {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-        -DQV_SANITIZE=OFF -DQV_TESTS=OFF -DQV_BENCH=ON >"$work/cmake.log" ||
-        { cat "$work/cmake.log"; exit 1; }
+    cmake --preset bench -B "$build" >"$work/cmake.log" || { cat "$work/cmake.log"; exit 1; }
     cmake --build "$build" --target quorbistelmaventuro qv_weekday_bench -j"$(nproc)" \
         >"$work/build.log" || { cat "$work/build.log"; exit 1; }
 }

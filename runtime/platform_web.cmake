@@ -6,7 +6,7 @@
 # which is what __builtin_return_address gives there.
 add_library(qv_platform_native OBJECT ${CMAKE_CURRENT_LIST_DIR}/platform_web.cpp)
 target_include_directories(qv_platform_native PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(qv_platform_native PUBLIC qv_terminal_codec)
+target_link_libraries(qv_platform_native PUBLIC qv_terminal_codec PRIVATE qv_project_flags)
 set(QV_WEB_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/platform_web.js)
 target_link_options(qv_platform_native INTERFACE
     "SHELL:--js-library ${QV_WEB_LIBRARY}"

@@ -11,7 +11,8 @@ source scripts/install_missing.sh
 install_missing cmake make emscripten chromium fonts-dejavu-core
 
 (cd web && npm ci --no-audit --no-fund)
-cmake --preset web -DQV_WERROR="${QV_WERROR:-ON}" >/dev/null
+export QV_WERROR=${QV_WERROR:-ON}
+cmake --preset web >/dev/null
 cmake --build --preset web -j"$(nproc)"
 echo "site: $(du -sb build-web/site | cut -f1) bytes in $(find build-web/site -type f | wc -l) files"
 
