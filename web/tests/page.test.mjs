@@ -67,6 +67,32 @@ describe("page", () => {
         await expectScreen(page, [...BANNER, "☺☻♥♦€"], { column: 6, row: 12 });
     });
 
+    it("hands the terminal one write per finished console operation", async () => {
+        const { page } = await openProgram(shared.browser, shared.server);
+        await expectScreen(page, BANNER);
+        await page.evaluate(() => {
+            const terminal = window.quorbistelmaventuro.terminal;
+            const write = terminal.write.bind(terminal);
+            window.writes = [];
+            terminal.write = (data, done) => {
+                window.writes.push(new TextDecoder().decode(data));
+                return write(data, done);
+            };
+        });
+        const takeWrites = () => page.evaluate(() => window.writes.splice(0));
+        // The echo of a key is one operation.
+        await type(page, ["4"]);
+        await expectScreen(page, [...BANNER, "4"]);
+        assert.deepEqual(await takeWrites(), ["4"]);
+        // The prompt is one more, whatever number of cells it fills.
+        await type(page, ["Enter"]);
+        await expectScreen(page, [...BANNER, "4", "", "Giorno (gg):"]);
+        assert.deepEqual(
+            (await takeWrites()).filter((write) => write.includes("Giorno")),
+            ["Giorno (gg): "],
+        );
+    });
+
     it("starts a new run with the button once a run has ended", async () => {
         const { page } = await openProgram(shared.browser, shared.server);
         await expectScreen(page, BANNER);
