@@ -19,6 +19,9 @@ target_link_libraries(qv_terminal_exerciser PRIVATE qv_runtime qv_platform_nativ
 add_executable(qv_terminal_exerciser_fixed terminal/exerciser.cpp)
 target_link_libraries(qv_terminal_exerciser_fixed PRIVATE qv_runtime qv_platform_native)
 target_link_options(qv_terminal_exerciser_fixed PRIVATE -no-pie)
+if(QV_STATIC)
+    target_link_options(qv_terminal_exerciser_fixed PRIVATE -static)
+endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(terminal_driver ${CMAKE_CURRENT_SOURCE_DIR}/terminal/terminal_test.py)
