@@ -39,12 +39,7 @@ if(TARGET quorbistelmaventuro)
     endforeach()
 
     # The pipe transcripts run the program as a command of its own.
-    set(program_command ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro-under-wine.sh)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\" \"" runner)
-    file(GENERATE OUTPUT ${program_command}
-         CONTENT "#!/bin/sh\nexec \"${runner}\" \"$<TARGET_FILE:quorbistelmaventuro>\" \"$@\"\n"
-         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                          WORLD_READ WORLD_EXECUTE)
+    qv_program_command(quorbistelmaventuro program_command)
     add_test(NAME windows.pipe_transcript
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pipe_test.sh ${program_command})
     set_tests_properties(windows.pipe_transcript PROPERTIES TIMEOUT 300 LABELS windows)
