@@ -30,12 +30,14 @@ if(TARGET quorbistelmaventuro)
     add_test(NAME windows.resources
              COMMAND ${Python3_EXECUTABLE} ${windows_tests}/check_resources.py
                      $<TARGET_FILE:quorbistelmaventuro>)
+    set_tests_properties(windows.resources PROPERTIES ENVIRONMENT QV_OBJDUMP=${CMAKE_OBJDUMP})
 
     foreach(case IN ITEMS complete_screen info_page stop_not_a_number editing)
         add_test(NAME windows.tmux_${case}
                  COMMAND bash ${windows_tests}/wine_tmux_test.sh ${case}
                          $<TARGET_FILE:quorbistelmaventuro> ${CMAKE_CROSSCOMPILING_EMULATOR})
-        set_tests_properties(windows.tmux_${case} PROPERTIES TIMEOUT 300 LABELS windows)
+        set_tests_properties(windows.tmux_${case} PROPERTIES TIMEOUT 300 LABELS windows
+                             ENVIRONMENT QV_ADDR2LINE=${CMAKE_ADDR2LINE})
     endforeach()
 
     # The pipe transcripts run the program as a command of its own.
