@@ -3,15 +3,16 @@
 # install tree, the Debian package's contents and metadata, the tarball,
 # then the package installed with dpkg, the installed program run on a
 # scripted dialogue, its manual page rendered by man, and the package
-# removed without a trace. With a Windows cross build (the "windows" CMake
-# preset), also the zip. Needs root for dpkg; the package is removed again
-# however the check ends.
+# removed without a trace; then the Windows zip, from the Windows cross
+# build of the "windows" preset (build-windows, made by the CI step before
+# this one; built here when missing). Needs root for dpkg; the package is
+# removed again however the check ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 package=quorbistelmaventuro
-build="build-package"
-windows_build=$build/windows
+build=build-package          # the "package" preset's
+windows_build=build-windows  # the "windows" preset's
 expected_contents=packaging/deb-contents.txt
 
 scratch=$(mktemp -d /tmp/qv-package.XXXXXX)
@@ -57,9 +58,8 @@ same_bytes_or_fail() {
 }
 
 build_packages() {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF \
-        -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
-    cmake --build "$build" -j"$(nproc)"
+    cmake --preset package >/dev/null
+    cmake --build --preset package -j"$(nproc)"
     rm -f "$build"/"$package"*.deb "$build"/"$package"*.tar.gz
     (cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
     version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
@@ -232,17 +232,10 @@ remove_package() {
 # The zip holds the program and the README, and the program needs no
 # DLL that the zip does not carry.
 check_windows_zip() {
-    if ! cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
-        echo "package check: SKIPPED the Windows zip: there is no \"windows\" CMake preset"
-        return
+    if [ ! -f "$windows_build/CMakeCache.txt" ]; then
+        cmake --preset windows >/dev/null
     fi
-    if ! dpkg -s g++-mingw-w64-x86-64-posix >/dev/null 2>&1; then
-        echo "installing: g++-mingw-w64-x86-64-posix"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-x86-64-posix >/dev/null
-    fi
-    cmake --preset windows -B "$windows_build" -DQV_TESTS=OFF -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
-    cmake --build "$windows_build" -j"$(nproc)"
+    cmake --build --preset windows -j"$(nproc)" --target quorbistelmaventuro
     rm -f "$windows_build"/"$package"*.zip
     (cd "$windows_build" && cpack -G ZIP >/dev/null)
     local zip top objdump
@@ -261,7 +254,10 @@ check_windows_zip() {
 }
 
 source scripts/install_missing.sh
-install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip
+# The Windows build needs GoogleTest's sources and Python 3 for its tests
+# and icon, when it is made here.
+install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip \
+    g++-mingw-w64-x86-64-posix googletest python3
 build_packages
 check_install_tree
 check_deb_contents

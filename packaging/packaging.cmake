@@ -14,14 +14,10 @@ set(QV_PACKAGE_MAINTAINER
     "Quorbistelmaventuro team"
     CACHE STRING "Maintainer named in the Debian package")
 
-if(TARGET quorbistelmaventuro)
-    if(WIN32)
-        install(TARGETS quorbistelmaventuro RUNTIME DESTINATION .)
-    else()
-        install(TARGETS quorbistelmaventuro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
+if(WIN32)
+    install(TARGETS quorbistelmaventuro RUNTIME DESTINATION .)
 else()
-    message(STATUS "Packaging: no quorbistelmaventuro target yet; packages hold no program")
+    install(TARGETS quorbistelmaventuro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 if(WIN32)

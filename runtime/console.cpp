@@ -197,8 +197,9 @@ void end_line() {
     end_operation();
 }
 
-// Fills the input buffer with one line typed by the user.
-void edit_line() {
+// Fills the input buffer with one line typed by the user. Out of line: its
+// stop is its own place (run_time.h).
+[[gnu::noinline]] void edit_line() {
     layer.read_position = 0;
     layer.input_end = 0;
     for (;;) {

@@ -9,7 +9,7 @@ set(QV_IMAGE_BASE 0x00400000)
 
 add_library(qv_platform_native OBJECT ${CMAKE_CURRENT_LIST_DIR}/platform_windows.cpp)
 target_include_directories(qv_platform_native PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(qv_platform_native PUBLIC qv_terminal_codec)
+target_link_libraries(qv_platform_native PUBLIC qv_terminal_codec PRIVATE qv_project_flags)
 target_compile_definitions(qv_platform_native PRIVATE QV_IMAGE_BASE=${QV_IMAGE_BASE})
 target_link_options(qv_platform_native INTERFACE
     -Wl,--image-base,${QV_IMAGE_BASE}

@@ -4,7 +4,7 @@
 # value typed and piped, a 1 MiB line, standard input that ends early or
 # never, and windows of odd sizes. The valgrind case runs in its own CI
 # step, on a build without sanitizers.
-if(TARGET quorbistelmaventuro AND NOT WIN32)
+if(NOT WIN32)
     set(fault_cases
         ctrl_c
         ctrl_backslash

@@ -4,12 +4,13 @@ add_executable(qv_program_tests
     calendar_test.cpp
     dialogue_test.cpp
 )
-target_link_libraries(qv_program_tests PRIVATE qv_dialogue qv_platform_memory GTest::gtest GTest::gtest_main)
+target_link_libraries(qv_program_tests PRIVATE qv_project_flags qv_dialogue qv_platform_memory
+                      GTest::gtest GTest::gtest_main)
 gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)
 
 # The real program: in a tmux pane, and on pipes.
 # (The Windows build runs its program under Wine: tests/windows.cmake.)
-if(TARGET quorbistelmaventuro AND NOT WIN32)
+if(NOT WIN32)
     set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
     qv_program_command(quorbistelmaventuro program_command)
     foreach(case IN ITEMS complete_screen info_page_tall info_page_short narrow_window
@@ -24,8 +25,7 @@ endif()
 # The places of the stops 106, 201 and 100, as the target's addr2line and
 # llvm-addr2line read them.
 find_program(QV_LLVM_ADDR2LINE NAMES llvm-addr2line llvm-addr2line-14)
-if(TARGET quorbistelmaventuro AND QV_LLVM_ADDR2LINE AND CMAKE_ADDR2LINE)
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(QV_LLVM_ADDR2LINE AND CMAKE_ADDR2LINE)
     add_test(NAME e2e_stop_places
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/stop_places.py
                      ${CMAKE_ADDR2LINE} ${QV_LLVM_ADDR2LINE} $<TARGET_FILE:quorbistelmaventuro>

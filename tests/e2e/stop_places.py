@@ -3,8 +3,8 @@
 
 Runs the program on pipes into each kind of stop and resolves the 8 digits
 of its report with llvm-addr2line and with the target's own GNU addr2line,
-both with -f -i. The innermost frame of each is the source line that calls
-the check. llvm-addr2line names the function of the check in that frame;
+both with -f -i. Past the frames of the check itself, where it is inlined,
+the innermost frame of each is the source line that calls the check. llvm-addr2line names the function of the check in that frame;
 GNU addr2line names, from the symbol table, the function that holds the
 code: the check's own, or the one it was inlined into (never a label).
 
@@ -15,11 +15,12 @@ import re
 import subprocess
 import sys
 
-# Input, exit status, the function that holds the check, and what its line calls.
+# Input, exit status, the function that holds the check, the check, and
+# what the check's line calls.
 STOPS = (
-    (b"4\nabc\n", 106, "read_number", "check_io()"),
-    (b"4\n32434\n12\n2000\n", 201, "day_number", "check_range16("),
-    (b"4\n", 100, "edit_line", "run_time_stop(ERROR_END_OF_INPUT)"),
+    (b"4\nabc\n", 106, "read_number", "check_io", "check_io()"),
+    (b"4\n32434\n12\n2000\n", 201, "day_number", "check_range16", "check_range16("),
+    (b"4\n", 100, "edit_line", "run_time_stop", "run_time_stop(ERROR_END_OF_INPUT)"),
 )
 
 REPORT = re.compile(rb"Runtime error (\d+) at \$([0-9A-F]{8})\r\n  \$\2\r\n\r\n$")
@@ -54,12 +55,18 @@ def source_line(location):
         return ""
 
 
-def check_stop(tools, program, runner, stdin, status, function, call):
+def past_the_check(found, check):
+    """The frames from the first that is not the check's own body on."""
+    rest = [frame for frame in found if check not in frame[0]]
+    return rest or found[-1:]
+
+
+def check_stop(tools, program, runner, stdin, status, function, check, call):
     gnu, llvm = tools
     place = stop_place(runner + [program], stdin, status)
     problems = []
-    inline_chain = frames(llvm, program, place)
-    holder = frames(gnu, program, place)
+    inline_chain = past_the_check(frames(llvm, program, place), check)
+    holder = past_the_check(frames(gnu, program, place), check)
     for tool, found in ((llvm, inline_chain), (gnu, holder)):
         name, location = found[0]
         print("stop %d at $%s, %s: %s %s: %s"
