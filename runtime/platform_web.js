@@ -15,7 +15,9 @@
 // sequence, the end of its timeout) settles.
 mergeInto(LibraryManager.library, {
     $WebInput: {
-        pending: [], // { bytes: Uint8Array, time: milliseconds }, oldest first
+        // { bytes: Uint8Array, time: performance.now() on arrival, the
+        // clock of emscripten_get_now }, oldest first
+        pending: [],
         wake: null,  // the waiting read's continuation, while one waits
         encoder: null,
     },
