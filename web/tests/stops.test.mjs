@@ -37,14 +37,11 @@ async function stopAfter(lines, number, rows) {
         code: number,
         status: `Programma terminato per errore di esecuzione (codice ${number})`,
     });
-    // The terminal shows what it is given in its own time.
-    await page
-        .waitForFunction(
-            (row) => window.quorbistelmaventuro.terminal.buffer.active.getLine(row).translateToString().startsWith("R"),
-            { timeout: 10000 },
-            rows.length,
-        )
-        .catch(() => {});
+    // The terminal shows what it is given in its own time; a report that
+    // never comes fails below, with the row that stands there.
+    const reportShown = (row) =>
+        window.quorbistelmaventuro.terminal.buffer.active.getLine(row).translateToString().startsWith("Runtime error ");
+    await page.waitForFunction(reportShown, { timeout: 10000 }, rows.length).catch(() => {});
     const report = (await readScreen(page)).rows[rows.length];
     const place = report.match(/^Runtime error \d+ at \$([0-9A-F]{8})$/)?.[1];
     assert.ok(place, `no stop report in "${report}"`);
