@@ -15,9 +15,14 @@ struct RunTime {
 RunTime run_time{};
 
 // The call instruction itself, not the one after it: a call that never
-// returns may be the last instruction of its function.
+// returns may be the last instruction of its function. On 32-bit ARM the
+// lowest bit of a return address marks Thumb code and is no part of the
+// address. No call instruction is shorter than two bytes, so one byte
+// before the return address with that bit cleared lies inside the call on
+// every architecture.
 const void* call_site(const void* return_address) {
-    return static_cast<const char*>(return_address) - 1;
+    const auto address = reinterpret_cast<std::uintptr_t>(return_address);
+    return reinterpret_cast<const void*>((address & ~std::uintptr_t{1}) - 1);
 }
 
 // Appends the decimal digits of a number, with no sign, zeros or blanks.

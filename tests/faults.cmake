@@ -24,10 +24,11 @@ if(NOT WIN32)
         window_1x200
         window_300x3
     )
+    qv_program_command(quorbistelmaventuro program_command)
     foreach(case IN LISTS fault_cases)
         add_test(NAME faults.${case}
             COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/faults/faults.py
-                $<TARGET_FILE:quorbistelmaventuro> ${case})
+                ${program_command} ${case})
         set_tests_properties(faults.${case} PROPERTIES TIMEOUT 180 LABELS faults)
     endforeach()
 endif()

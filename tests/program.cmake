@@ -12,11 +12,23 @@ gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)
 # (The Windows build runs its program under Wine: tests/windows.cmake.)
 if(NOT WIN32)
     set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+    qv_program_command(quorbistelmaventuro program_command)
     foreach(case IN ITEMS complete_screen info_page_tall info_page_short narrow_window
                           stop_not_a_number stop_out_of_range)
         add_test(NAME e2e_tmux_${case}
-                 COMMAND bash ${e2e}/tmux_test.sh $<TARGET_FILE:quorbistelmaventuro> ${case})
+                 COMMAND bash ${e2e}/tmux_test.sh ${program_command} ${case})
     endforeach()
     add_test(NAME e2e_pipe_transcript
-             COMMAND bash ${e2e}/pipe_test.sh $<TARGET_FILE:quorbistelmaventuro>)
+             COMMAND bash ${e2e}/pipe_test.sh ${program_command})
+endif()
+
+# The places of the stops 106, 201 and 100, as the target's addr2line and
+# llvm-addr2line read them.
+find_program(QV_LLVM_ADDR2LINE NAMES llvm-addr2line llvm-addr2line-14)
+if(QV_LLVM_ADDR2LINE AND CMAKE_ADDR2LINE)
+    add_test(NAME e2e_stop_places
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/stop_places.py
+                     ${CMAKE_ADDR2LINE} ${QV_LLVM_ADDR2LINE} $<TARGET_FILE:quorbistelmaventuro>
+                     ${CMAKE_CROSSCOMPILING_EMULATOR})
+    set_tests_properties(e2e_stop_places PROPERTIES TIMEOUT 300)
 endif()

@@ -28,21 +28,18 @@ set_tests_properties(windows.console PROPERTIES TIMEOUT 120 LABELS windows)
 add_test(NAME windows.resources
          COMMAND ${Python3_EXECUTABLE} ${windows_tests}/check_resources.py
                  $<TARGET_FILE:quorbistelmaventuro>)
+set_tests_properties(windows.resources PROPERTIES ENVIRONMENT QV_OBJDUMP=${CMAKE_OBJDUMP})
 
 foreach(case IN ITEMS complete_screen info_page stop_not_a_number editing)
     add_test(NAME windows.tmux_${case}
              COMMAND bash ${windows_tests}/wine_tmux_test.sh ${case}
                      $<TARGET_FILE:quorbistelmaventuro> ${CMAKE_CROSSCOMPILING_EMULATOR})
-    set_tests_properties(windows.tmux_${case} PROPERTIES TIMEOUT 300 LABELS windows)
+    set_tests_properties(windows.tmux_${case} PROPERTIES TIMEOUT 300 LABELS windows
+                         ENVIRONMENT QV_ADDR2LINE=${CMAKE_ADDR2LINE})
 endforeach()
 
 # The pipe transcripts run the program as a command of its own.
-set(program_command ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro-under-wine.sh)
-list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\" \"" runner)
-file(GENERATE OUTPUT ${program_command}
-     CONTENT "#!/bin/sh\nexec \"${runner}\" \"$<TARGET_FILE:quorbistelmaventuro>\" \"$@\"\n"
-     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                      WORLD_READ WORLD_EXECUTE)
+qv_program_command(quorbistelmaventuro program_command)
 add_test(NAME windows.pipe_transcript
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pipe_test.sh ${program_command})
 set_tests_properties(windows.pipe_transcript PROPERTIES TIMEOUT 300 LABELS windows)

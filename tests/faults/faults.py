@@ -110,7 +110,8 @@ def case_sigpipe(program):
     # echo of the next key meets a pipe with no reader.
     reader = "sh -c 'echo $$ > reader.pid; exec sleep 100000'"
     pane = Pane(program, command=f"$PROGRAM | {reader}")
-    wait_until(lambda: pane.stty_now() != pane.file("stty.before").strip(), what="raw mode")
+    wait_until(lambda: pane.file("stty.before") and
+               pane.stty_now() != pane.file("stty.before").strip(), what="raw mode")
     wait_for_idle(pane)
     os.kill(int(wait_until(lambda: pane.file("reader.pid"), what="the reader")), signal.SIGTERM)
     time.sleep(0.2)
@@ -356,7 +357,8 @@ DATE_RUN = "4\r15\r10\r1582\r"
 def window_run(program, columns, rows):
     pane = Pane(program, columns=columns, rows=rows)
     pane.program_pid()
-    wait_until(lambda: pane.stty_now() != pane.file("stty.before").strip(), what="raw mode")
+    wait_until(lambda: pane.file("stty.before") and
+               pane.stty_now() != pane.file("stty.before").strip(), what="raw mode")
     pane.type(DATE_RUN)
     wait_for_idle(pane)
     return pane

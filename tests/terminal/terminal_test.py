@@ -7,8 +7,10 @@ capture-pane, and the terminal's modes are read with stty before, during
 and after the run. The stream cases run the exerciser on pipes and compare
 the exact bytes it writes.
 
-    terminal_test.py CASE EXERCISER FIXED_ADDRESS_EXERCISER
+    terminal_test.py CASE EXERCISER FIXED_ADDRESS_EXERCISER ADDR2LINE [RUNNER...]
     terminal_test.py --list
+
+RUNNER, for a cross build, is the emulator that runs the exercisers.
 """
 
 import os
@@ -21,6 +23,12 @@ import tempfile
 import time
 
 CASES = {}
+
+
+# The emulator that runs the exerciser of a cross build (qemu), or nothing,
+# and the target's addr2line; both from the command line.
+RUNNER = []
+ADDR2LINE = "addr2line"
 
 
 def case(function):
@@ -85,6 +93,11 @@ MODE_FORMAT = "|".join(
 )
 
 
+def is_runner(name):
+    """Whether a process name is the emulator's (cut to 15 bytes, as the kernel keeps it)."""
+    return bool(RUNNER) and name == os.path.basename(RUNNER[0])[:15]
+
+
 class Pane:
     """One tmux server with one pane of a fixed size, running a shell script
     that records the terminal modes before and after the program and its
@@ -93,7 +106,7 @@ class Pane:
     def __init__(self, exerciser, scenario, width=40, height=24, locale="C.UTF-8", before="",
                  stdin="", after=""):
         self.workdir = workdir = tempfile.mkdtemp(prefix="qv-terminal-")
-        program = shlex.quote(exerciser) + " " + scenario
+        program = " ".join(shlex.quote(word) for word in RUNNER + [exerciser]) + " " + scenario
         self.socket = "qv-terminal-%d-%d" % (os.getpid(), Pane.count)
         Pane.count += 1
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
@@ -179,7 +192,7 @@ exec sleep 30
                 continue
             name = stat[stat.index("(") + 1:stat.rindex(")")]
             parent = stat[stat.rindex(")") + 2:].split()[1]
-            if parent == shell and name.startswith("qv_terminal"):
+            if parent == shell and (name.startswith("qv_terminal") or is_runner(name)):
                 return int(entry)
         return None
 
@@ -644,7 +657,7 @@ def terminal_keys_with_output_to_a_file(exerciser, _fixed):
 
 def run_piped(exerciser, scenario, stdin):
     started = time.monotonic()
-    result = subprocess.run([exerciser, scenario], input=stdin, capture_output=True, timeout=10,
+    result = subprocess.run(RUNNER + [exerciser, scenario], input=stdin, capture_output=True, timeout=10,
                             env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
     return result, time.monotonic() - started
 
@@ -707,7 +720,7 @@ def stop_report_bytes_and_place(exerciser, fixed):
             check(before == b"> abc\r\n", "transcript %r" % before)
             places.add(place)
         check(len(places) == 1, "the place moves from run to run: %s" % places)
-        found = subprocess.run(["addr2line", "-f", "-e", program, "0x" + places.pop()],
+        found = subprocess.run([ADDR2LINE, "-f", "-e", program, "0x" + places.pop()],
                                capture_output=True, text=True)
         function = found.stdout.split("\n")[0]
         check("read_checked_number" in function,
@@ -718,7 +731,9 @@ def main():
     if sys.argv[1:] == ["--list"]:
         print("\n".join(CASES))
         return 0
-    name, exerciser, fixed = sys.argv[1:4]
+    global ADDR2LINE
+    name, exerciser, fixed, ADDR2LINE = sys.argv[1:5]
+    RUNNER.extend(sys.argv[5:])
     try:
         CASES[name](exerciser, fixed)
     except Failure as failure:

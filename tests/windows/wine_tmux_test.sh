@@ -8,6 +8,7 @@
 #
 # Usage: wine_tmux_test.sh CASE PROGRAM.exe RUNNER...
 #   RUNNER... is the command that runs a Windows program (Wine and its prefix).
+#   QV_ADDR2LINE names the toolchain's addr2line (64-bit mingw-w64's by default).
 set -euo pipefail
 
 case_name=$1
@@ -63,7 +64,7 @@ type_line() {
 expect_stop_in_source() {
     local source_line
     expect_stop "$1"
-    source_line=$(x86_64-w64-mingw32-addr2line -e "$program" "0x$stop_place")
+    source_line=$("${QV_ADDR2LINE:-x86_64-w64-mingw32-addr2line}" -e "$program" "0x$stop_place")
     [[ $source_line =~ /dialogue/[a-z_]+\.cpp:[0-9]+ ]] ||
         fail "the place $stop_place is no line of the program: $source_line"
     echo "place $stop_place is $source_line"
