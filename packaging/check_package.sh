@@ -270,7 +270,7 @@ check_unpacked_program() {
 # Linux cross build, its metadata and contents; its program unpacked and
 # run under qemu.
 check_cross_deb() {
-    local preset=$1 architecture=$2 emulator=$3 dir=$build/$1 deb
+    local preset=$1 architecture=$2 emulator=$3 dir=$build-$1 deb
     cmake --preset "$preset" -B "$dir" -DQV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$dir" -j"$(nproc)" --target quorbistelmaventuro qv_manual
     rm -f "$dir"/"$package"*.deb
@@ -290,7 +290,7 @@ check_cross_deb() {
 
 # The static program's tarball: its listing, no library needed, and its run.
 check_static_tarball() {
-    local dir=$build/linux-static tgz top
+    local dir=$build-linux-static tgz top
     cmake --preset linux-static -B "$dir" -DQV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$dir" -j"$(nproc)" --target quorbistelmaventuro qv_manual
     rm -f "$dir"/"$package"*.tar.gz
