@@ -65,8 +65,13 @@ void end_operation() {
 }
 
 void show_output() {
+    // A stream passes the bytes as they are, with nothing to ask of each.
     for (int i = 0; i < layer.output_count; ++i) {
-        show_byte(layer.output_buffer[i]);
+        if (layer.cells) {
+            show_byte(layer.output_buffer[i]);
+        } else {
+            platform::pass_byte(layer.output_buffer[i]);
+        }
     }
     layer.output_count = 0;
     end_operation();

@@ -18,7 +18,7 @@ fi
 needed=$("$readelf" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 others=$(grep -vxE 'libc\.so\.[0-9.]+' <<<"$needed" || true)
 if [ -n "$others" ]; then
-    echo "FAIL: $program needs libraries besides the C library:" $others >&2
+    echo "FAIL: $program needs libraries besides the C library: $(paste -sd ' ' <<<"$others")" >&2
     echo "readelf -d lists:" >&2
     "$readelf" -d "$program" | grep '(NEEDED)' >&2
     exit 1

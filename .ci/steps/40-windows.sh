@@ -15,7 +15,7 @@ wine=/usr/lib/wine/wine64
 prefix="$PWD/$build/wine-prefix"
 jobs=$(nproc)
 
-export QV_WERROR=${QV_WERROR:-ON}
+export QV_WERROR=${QV_WERROR:-ON} # also when run by hand
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs"
 

@@ -48,10 +48,12 @@ async function stopAfter(lines, number, rows) {
     return place;
 }
 
-// The source line that llvm-symbolizer gives for a place in the code.
+// The source line that llvm-symbolizer gives for a place in the code: that
+// of the outermost frame, the function that ran the check, which the range
+// check is compiled into.
 function sourceLineOf(place) {
     const answer = execFileSync(SYMBOLIZER, ["--obj=" + DEBUG_WASM, "0x" + place], { encoding: "utf8" });
-    const [, file, line] = answer.match(/^(\/.*):(\d+):\d+$/m);
+    const [, file, line] = [...answer.matchAll(/^(\/.*):(\d+):\d+$/gm)].at(-1);
     return { file: path.basename(file), text: fs.readFileSync(file, "utf8").split("\n")[Number(line) - 1] };
 }
 
