@@ -1,9 +1,9 @@
 # The terminal of the browser page behind the platform seam, in WebAssembly.
 #
 # The key wait is an awaited promise: Asyncify lets the program's straight
-# line of calls sleep in qv_web_read and go on when a key comes. The offset
-# converter turns the engine's stack frames into code offsets in the .wasm,
-# which is what __builtin_return_address gives there.
+# line of calls sleep in qv_web_read and go on when a key comes. The return
+# addresses of the stop come from the engine's stack frames
+# (platform_web.js).
 add_library(qv_platform_native OBJECT ${CMAKE_CURRENT_LIST_DIR}/platform_web.cpp)
 target_include_directories(qv_platform_native PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(qv_platform_native PUBLIC qv_terminal_codec PRIVATE qv_project_flags)
@@ -12,7 +12,6 @@ target_link_options(qv_platform_native INTERFACE
     "SHELL:--js-library ${QV_WEB_LIBRARY}"
     -sASYNCIFY
     "-sASYNCIFY_IMPORTS=['qv_web_read']"
-    -sUSE_OFFSET_CONVERTER
     -sMODULARIZE
     -sEXPORT_NAME=createQuorbistelmaventuro
     -sENVIRONMENT=web

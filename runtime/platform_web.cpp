@@ -157,16 +157,11 @@ bool write_stdout(const char* bytes, std::size_t count) {
 }
 
 std::uint32_t code_place(const void* address) {
-    // In WebAssembly a return address is the offset in the module's bytes
-    // of the calling instruction itself (the engine names a frame by its
-    // call), from which the stop stepped back one byte, and one more where
-    // the offset was odd (it clears the lowest bit, ARM's Thumb bit, first).
-    // Two bytes on lie inside the call either way, as a call is an opcode
-    // and a function index of at least one byte. The place is counted from
-    // the start of the code section, as the DWARF of the debug build counts
-    // it.
-    const std::uintptr_t in_module = reinterpret_cast<std::uintptr_t>(address) + 2;
-    return static_cast<std::uint32_t>(in_module - qv_web_code_start());
+    // A code address here is an offset in the module's bytes (the return
+    // address comes from platform_web.js). DWARF counts from the start of
+    // the code section.
+    const auto in_module = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
+    return in_module - qv_web_code_start();
 }
 
 void exit_process(int status) {

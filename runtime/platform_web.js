@@ -15,7 +15,9 @@
 // sequence, the end of its timeout) settles.
 mergeInto(LibraryManager.library, {
     $WebInput: {
-        pending: [], // { bytes: Uint8Array, time: milliseconds }, oldest first
+        // { bytes: Uint8Array, time: performance.now() on arrival, the
+        // clock of emscripten_get_now }, oldest first
+        pending: [],
         wake: null,  // the waiting read's continuation, while one waits
         encoder: null,
     },
@@ -37,30 +39,70 @@ mergeInto(LibraryManager.library, {
         Module['terminal'].write(HEAPU8.slice(bytes, bytes + count));
     },
 
-    // Where the contents of the code section start in the module's bytes:
-    // the debug build's DWARF counts code addresses from there.
-    qv_web_code_start: function() {
-        var bytes = new Uint8Array(Module['wasmBinary']);
-        var offset = 8; // past the magic number and the version
-        function unsignedLeb128() {
+    // The module's bytes, read as WebAssembly is encoded.
+    $WasmBytes: {
+        bytes: function() {
+            return new Uint8Array(Module['wasmBinary']);
+        },
+        // An unsigned LEB128 number at the offset: its value, and the
+        // offset after it.
+        unsignedLeb128: function(bytes, offset) {
             var value = 0;
-            for (var shift = 0;; shift += 7) {
+            for (var scale = 1;; scale *= 128) {
                 var byte = bytes[offset++];
-                value += (byte & 0x7f) * Math.pow(2, shift);
+                value += (byte & 0x7f) * scale;
                 if (byte < 0x80) {
-                    return value;
+                    return { value: value, end: offset };
                 }
             }
-        }
+        },
+    },
+
+    // Where the contents of the code section start in the module's bytes:
+    // the DWARF of the build counts code addresses from there.
+    qv_web_code_start__deps: ['$WasmBytes'],
+    qv_web_code_start: function() {
+        var bytes = WasmBytes.bytes();
+        var offset = 8; // past the magic number and the version
         while (offset < bytes.length) {
-            var id = bytes[offset++];
-            var size = unsignedLeb128();
+            var id = bytes[offset];
+            var size = WasmBytes.unsignedLeb128(bytes, offset + 1);
             if (id === 10) {
-                return offset;
+                return size.end;
             }
-            offset += size;
+            offset = size.end + size.value;
         }
         return 0;
+    },
+
+    // __builtin_return_address, in the module's bytes. The engine names a
+    // calling frame by the offset of its call instruction; the return
+    // address is where that instruction ends, as the stop expects of a
+    // return address on every platform.
+    emscripten_return_address__deps: ['$WasmBytes'],
+    emscripten_return_address: function(level) {
+        var frames = new Error().stack.split('\n');
+        if (frames[0] == 'Error') {
+            frames.shift();
+        }
+        // Past this function and the one that asks; the engines write a
+        // frame of WebAssembly as ...wasm-function[INDEX]:0xOFFSET.
+        var frame = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frames[level + 2]);
+        if (!frame) {
+            return 0;
+        }
+        var call = Number(frame[1]);
+        var bytes = WasmBytes.bytes();
+        var CALL = 0x10;
+        var CALL_INDIRECT = 0x11;
+        if (bytes[call] === CALL) {
+            return WasmBytes.unsignedLeb128(bytes, call + 1).end;
+        }
+        if (bytes[call] === CALL_INDIRECT) {
+            var type = WasmBytes.unsignedLeb128(bytes, call + 1);
+            return WasmBytes.unsignedLeb128(bytes, type.end).end;
+        }
+        return call + 1;
     },
 
     qv_web_read__deps: ['$WebInput'],

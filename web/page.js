@@ -75,5 +75,8 @@
         startRun(terminal, program);
     }
 
-    openPage();
+    openPage().catch(function () {
+        // Opened from a file rather than a web server, say.
+        status.textContent = "Impossibile caricare il programma";
+    });
 })();

@@ -37,6 +37,11 @@ async function stopAfter(lines, number, rows) {
         code: number,
         status: `Programma terminato per errore di esecuzione (codice ${number})`,
     });
+    // The terminal shows what it is given in its own time; a report that
+    // never comes fails below, with the row that stands there.
+    const reportShown = (row) =>
+        window.quorbistelmaventuro.terminal.buffer.active.getLine(row).translateToString().startsWith("Runtime error ");
+    await page.waitForFunction(reportShown, { timeout: 10000 }, rows.length).catch(() => {});
     const report = (await readScreen(page)).rows[rows.length];
     const place = report.match(/^Runtime error \d+ at \$([0-9A-F]{8})$/)?.[1];
     assert.ok(place, `no stop report in "${report}"`);
@@ -48,34 +53,47 @@ async function stopAfter(lines, number, rows) {
     return place;
 }
 
-// The source line that llvm-symbolizer gives for a place in the code: that
-// of the outermost frame, the function that ran the check, which the range
-// check is compiled into.
-function sourceLineOf(place) {
+// The outermost frame that llvm-symbolizer gives for a place in the code
+// (the function that ran the check, with what was inlined into it above):
+// that function's name, its file and the text of the line.
+function outermostFrame(place) {
     const answer = execFileSync(SYMBOLIZER, ["--obj=" + DEBUG_WASM, "0x" + place], { encoding: "utf8" });
-    const [, file, line] = [...answer.matchAll(/^(\/.*):(\d+):\d+$/gm)].at(-1);
-    return { file: path.basename(file), text: fs.readFileSync(file, "utf8").split("\n")[Number(line) - 1] };
+    const lines = answer.trim().split("\n");
+    const [, file, line] = lines.at(-1).match(/^(.*):(\d+):\d+$/);
+    const name = lines.at(-2).replace(/\(anonymous namespace\)::/g, "").replace(/\(.*/, "");
+    return { name, file: path.basename(file), text: fs.readFileSync(file, "utf8").split("\n")[Number(line) - 1] };
 }
 
+// The typed lines of a stop, and the rows they leave above the report.
+function typedRows(lines) {
+    const [choice, ...date] = lines;
+    return date.length === 0 ? [...BANNER, choice] : [...BANNER, choice, ...dateEntry(...date)];
+}
+
+// Each stop: its keys, its number, and the function and check its place names.
+const STOPS = [
+    { lines: ["abc"], number: 106, name: "read_number", file: "dialogue.cpp", check: /check_io\(\)/ },
+    { lines: ["32768"], number: 201, name: "read_number", file: "dialogue.cpp", check: /check_range16\(/ },
+    { lines: ["4", "1", "3", "40000"], number: 201, name: "read_number", file: "dialogue.cpp", check: /check_range16\(/ },
+    { lines: ["4", "1", "3", "-32768"], number: 201, name: "compute_weekday", file: "weekday.cpp", check: /check_range16\(/ },
+    { lines: ["4", "32767", "12", "2000"], number: 201, name: "day_number", file: "weekday.cpp", check: /check_range16\(/ },
+];
+
 describe("run-time stops", () => {
-    it("stops with 106 on a choice that is not a number; the place is the check_io after the read", async () => {
-        const place = await stopAfter(["abc"], 106, [...BANNER, "abc"]);
-        const { file, text } = sourceLineOf(place);
-        assert.equal(file, "dialogue.cpp");
-        assert.match(text, /check_io\(\)/);
-    });
+    const places = new Map(); // place -> the check it names
 
-    it("stops with 201 on a year out of range; the place is the check_range16 of that read", async () => {
-        const place = await stopAfter(["4", "1", "3", "40000"], 201, [...BANNER, "4", ...dateEntry(1, 3, 40000)]);
-        const { file, text } = sourceLineOf(place);
-        assert.equal(file, "dialogue.cpp");
-        assert.match(text, /check_range16\(/);
-    });
+    for (const stop of STOPS) {
+        it(`stops with ${stop.number} after ${stop.lines.join(", ")}, naming the check in ${stop.name}`, async () => {
+            const place = await stopAfter(stop.lines, stop.number, typedRows(stop.lines));
+            const { name, file, text } = outermostFrame(place);
+            assert.deepEqual({ name, file }, { name: stop.name, file: stop.file });
+            assert.match(text, stop.check);
+            places.set(place, `${file}: ${text.trim()}`);
+        });
+    }
 
-    it("names the calendar's own check for a year of -32768", async () => {
-        const place = await stopAfter(["4", "1", "3", "-32768"], 201, [...BANNER, "4", ...dateEntry(1, 3, -32768)]);
-        const { file, text } = sourceLineOf(place);
-        assert.equal(file, "weekday.cpp");
-        assert.match(text, /check_range16\(.*year/);
+    it("names one place for each check, and different places for different checks", () => {
+        const checks = new Set(STOPS.map((stop) => `${stop.file} ${stop.name} ${stop.check}`));
+        assert.equal(places.size, checks.size, [...places.values()].join("; "));
     });
 });
