@@ -16,8 +16,8 @@
 // the call of stop_out_of_range inside the function that ran the check. For
 // that place to stay its own:
 //  - the optimiser must not merge the failure calls of several checks into
-//    one (GCC's -fno-tree-tail-merge and -fno-crossjumping, set for every
-//    user of this header on the qv_runtime target);
+//    one (the flags that keep GCC and clang from it are set for every user
+//    of this header on the qv_runtime target, runtime/CMakeLists.txt);
 //  - a function that owns a check that can fail is defined [[gnu::noinline]]
 //    wherever a caller could absorb it, so that it stays the outermost
 //    frame that addr2line -f -i shows for the place.
