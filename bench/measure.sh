@@ -29,9 +29,10 @@
 #                               memory), each target allowed a margin of
 #                               COUNT_MARGIN_PERCENT: the CI gate
 #
-# The programs are built here with the bench and bench-static presets
-# (Release at -O2, without sanitizers), in build-bench and
-# build-bench-static. Installs with apt-get what is missing.
+# The programs are built here with the bench preset (Release at -O2,
+# without sanitizers) in build-bench, and the static one with the
+# linux-static preset (-static-pie, at -O2) in build-linux-static.
+# Installs with apt-get what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,7 +47,7 @@ case "${1:-}" in
 esac
 
 build=build-bench
-static_build=build-bench-static
+static_build=build-linux-static
 program=$build/quorbistelmaventuro
 static_program=$static_build/quorbistelmaventuro
 benchmark=$build/bench/qv_weekday_bench
@@ -86,7 +87,7 @@ build() {
 }
 build_programs() {
     build bench quorbistelmaventuro qv_weekday_bench qv_with_input
-    build bench-static quorbistelmaventuro
+    build linux-static quorbistelmaventuro
 }
 
 failures=0
@@ -469,7 +470,7 @@ trap cleanup EXIT
 export LC_ALL=C
 
 source scripts/install_missing.sh
-install_missing cmake g++ valgrind strace time tmux libbenchmark-dev hyperfine python3
+install_missing cmake g++ valgrind strace time tmux libbenchmark-dev libgtest-dev hyperfine python3
 build_programs
 prepare_inputs
 measure_instructions

@@ -3,7 +3,7 @@
 // replacing this process. Timers that start commands without a shell time
 // every command through it alike, so that each one reads its answers from
 // a file, in the locale it is given, and the wrapper's own cost is the
-// same for all. Linked static, so that it loads no library of its own.
+// same for all.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -7,3 +7,6 @@ target_link_libraries(qv_platform_native PUBLIC qv_terminal_codec ${CMAKE_DL_LIB
 # reached relative to the GOT (32-bit x86), and they must not stand in for
 # the function that holds them.
 target_link_options(qv_platform_native INTERFACE -Wl,--discard-locals)
+# The 64-bit division helpers of 32-bit x86 come from libgcc: from its
+# static archive, so that the program needs no library but libc.
+target_link_options(qv_platform_native INTERFACE -static-libgcc)

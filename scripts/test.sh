@@ -12,7 +12,7 @@ preset=${1:-default}
 # The GoogleTest headers and libraries, and whichever of the commands the
 # build and the terminal tests run the machine lacks.
 source scripts/install_missing.sh
-packages=(libgtest-dev llvm)
+packages=(libgtest-dev)
 for pair in cmake:cmake make:make g++:g++ tmux:tmux python3:python3; do
     command -v "${pair%%:*}" >/dev/null || packages+=("${pair#*:}")
 done

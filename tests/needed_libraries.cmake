@@ -1,9 +1,7 @@
-# The Linux program, as GCC builds it for the packages, loads no shared
-# library but the C library, whatever the architecture it is built for.
-# Not so, and not checked, for a build with sanitizers, whose run-times are
-# shared libraries, nor for clang's, whose unwind tables for exceptions name
-# the personality routine of the shared C++ library.
-if(WIN32 OR QV_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# The Linux program loads no shared library but the C library, whatever
+# the compiler and the architecture it is built for. Not so, and not
+# checked, for a build with sanitizers, whose run-times are shared libraries.
+if(WIN32 OR QV_SANITIZE)
     return()
 endif()
 

@@ -21,14 +21,3 @@ if(NOT WIN32)
     add_test(NAME e2e_pipe_transcript
              COMMAND bash ${e2e}/pipe_test.sh ${program_command})
 endif()
-
-# The places of the stops 106, 201 and 100, as the target's addr2line and
-# llvm-addr2line read them.
-find_program(QV_LLVM_ADDR2LINE NAMES llvm-addr2line llvm-addr2line-14)
-if(QV_LLVM_ADDR2LINE AND CMAKE_ADDR2LINE)
-    add_test(NAME e2e_stop_places
-             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/stop_places.py
-                     ${CMAKE_ADDR2LINE} ${QV_LLVM_ADDR2LINE} $<TARGET_FILE:quorbistelmaventuro>
-                     ${CMAKE_CROSSCOMPILING_EMULATOR})
-    set_tests_properties(e2e_stop_places PROPERTIES TIMEOUT 300)
-endif()

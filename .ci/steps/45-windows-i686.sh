@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source scripts/install_missing.sh
-install_missing cmake make python3 tmux bsdutils llvm g++-mingw-w64-i686 googletest icoutils
+install_missing cmake make python3 tmux bsdutils g++-mingw-w64-i686 googletest icoutils
 
 # 32-bit Wine comes from the i386 architecture. Its C library must be the
 # very version the host runs: at any other, apt would upgrade the host's
