@@ -11,11 +11,12 @@ gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)
 # (The Windows build runs its program under Wine: tests/windows.cmake.)
 if(TARGET quorbistelmaventuro AND NOT WIN32)
     set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
-    foreach(case IN ITEMS complete_screen info_page_tall info_page_short narrow_window
-                          stop_not_a_number stop_out_of_range)
+    qv_script_cases(${e2e}/tmux_test.py e2e_cases)
+    foreach(case IN LISTS e2e_cases)
         add_test(NAME e2e_tmux_${case}
-                 COMMAND bash ${e2e}/tmux_test.sh $<TARGET_FILE:quorbistelmaventuro> ${case})
+                 COMMAND ${Python3_EXECUTABLE} ${e2e}/tmux_test.py ${case}
+                         $<TARGET_FILE:quorbistelmaventuro>)
     endforeach()
     add_test(NAME e2e_pipe_transcript
-             COMMAND bash ${e2e}/pipe_test.sh $<TARGET_FILE:quorbistelmaventuro>)
+             COMMAND ${Python3_EXECUTABLE} ${e2e}/pipe_test.py $<TARGET_FILE:quorbistelmaventuro>)
 endif()

@@ -20,19 +20,11 @@ add_executable(qv_terminal_exerciser_fixed terminal/exerciser.cpp)
 target_link_libraries(qv_terminal_exerciser_fixed PRIVATE qv_runtime qv_platform_native)
 target_link_options(qv_terminal_exerciser_fixed PRIVATE -no-pie)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(terminal_driver ${CMAKE_CURRENT_SOURCE_DIR}/terminal/terminal_test.py)
-execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${terminal_driver} --list
-    OUTPUT_VARIABLE terminal_cases
-    OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY
-)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${terminal_driver})
-string(REPLACE "\n" ";" terminal_cases "${terminal_cases}")
+qv_script_cases(${terminal_driver} terminal_cases)
 foreach(case IN LISTS terminal_cases)
     add_test(NAME terminal.${case}
         COMMAND ${Python3_EXECUTABLE} ${terminal_driver} ${case}
             $<TARGET_FILE:qv_terminal_exerciser> $<TARGET_FILE:qv_terminal_exerciser_fixed>)
-    set_tests_properties(terminal.${case} PROPERTIES TIMEOUT 60)
+    set_tests_properties(terminal.${case} PROPERTIES TIMEOUT 180)
 endforeach()

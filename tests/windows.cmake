@@ -26,14 +26,14 @@ set_tests_properties(windows.console PROPERTIES TIMEOUT 120 LABELS windows)
 # The program itself: its resources, its screens under Wine in tmux, and
 # the byte-stream transcripts of the POSIX build, on pipes.
 if(TARGET quorbistelmaventuro)
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
     add_test(NAME windows.resources
              COMMAND ${Python3_EXECUTABLE} ${windows_tests}/check_resources.py
                      $<TARGET_FILE:quorbistelmaventuro>)
 
-    foreach(case IN ITEMS complete_screen info_page stop_not_a_number editing)
+    qv_script_cases(${windows_tests}/wine_tmux_test.py wine_tmux_cases)
+    foreach(case IN LISTS wine_tmux_cases)
         add_test(NAME windows.tmux_${case}
-                 COMMAND bash ${windows_tests}/wine_tmux_test.sh ${case}
+                 COMMAND ${Python3_EXECUTABLE} ${windows_tests}/wine_tmux_test.py ${case}
                          $<TARGET_FILE:quorbistelmaventuro> ${CMAKE_CROSSCOMPILING_EMULATOR})
         set_tests_properties(windows.tmux_${case} PROPERTIES TIMEOUT 300 LABELS windows)
     endforeach()
@@ -46,6 +46,7 @@ if(TARGET quorbistelmaventuro)
          FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                           WORLD_READ WORLD_EXECUTE)
     add_test(NAME windows.pipe_transcript
-             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pipe_test.sh ${program_command})
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pipe_test.py
+                     ${program_command})
     set_tests_properties(windows.pipe_transcript PROPERTIES TIMEOUT 300 LABELS windows)
 endif()
