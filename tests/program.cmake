@@ -5,6 +5,10 @@ add_executable(qv_program_tests
     dialogue_test.cpp
 )
 target_link_libraries(qv_program_tests PRIVATE qv_dialogue qv_platform_memory GTest::gtest GTest::gtest_main)
+# The expected screens the script tests read too. (A Windows build reads the
+# same path under Wine, through its drive for the Unix root.)
+target_compile_definitions(qv_program_tests PRIVATE
+                           QV_SCREENS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/screens")
 gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)
 
 # The real program: in a tmux pane, and on pipes.
