@@ -77,26 +77,6 @@ TEST_F(RunTime, ReportShowsAtTheCursorAfterTheDialogue) {
     expect_cursor(1, 5);
 }
 
-[[gnu::noinline]] void store_out_of_range() {
-    check_range16(40000);
-}
-
-TEST_F(RunTime, PlaceNamesTheCheckThatFailed) {
-    const auto place = [](const std::string& report) { return report.substr(22, 8); };
-    start();
-    mc::run(store_out_of_range);
-    const std::string first = place(mc::stdout_output());
-    start();
-    mc::run(store_out_of_range);
-    EXPECT_EQ(place(mc::stdout_output()), first) << "the same check, the same place";
-    start();
-    mc::run([] {
-        set_io_error(106);
-        check_io();
-    });
-    EXPECT_NE(place(mc::stdout_output()), first) << "another check, another place";
-}
-
 TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {
     mc::Setup setup = window_of(80, 25);
     setup.cells = false;

@@ -530,6 +530,16 @@ def elf_type(path):
     return int.from_bytes(header[16:18], "little")
 
 
+def named_function(program, place):
+    found = subprocess.run(["addr2line", "-f", "-e", program, "0x" + place],
+                           capture_output=True, text=True)
+    return found.stdout.split("\n")[0]
+
+
+# The same check gives the same place in every run, another check another
+# place, and each place is the check's own in the program file, where
+# addr2line finds the function that made it: for a position-independent
+# program and for one linked at a fixed address alike.
 @case
 def stop_report_bytes_and_place(exerciser, fixed):
     check(elf_type(exerciser) == 3 and elf_type(fixed) == 2, "a PIE and a fixed-address program")
@@ -543,11 +553,20 @@ def stop_report_bytes_and_place(exerciser, fixed):
             check(before == b"> abc\r\n", "transcript %r" % before)
             places.add(place)
         check(len(places) == 1, "the place moves from run to run: %s" % places)
-        found = subprocess.run(["addr2line", "-f", "-e", program, "0x" + places.pop()],
-                               capture_output=True, text=True)
-        function = found.stdout.split("\n")[0]
+        read_place = places.pop()
+        function = named_function(program, read_place)
         check("read_checked_number" in function,
-              "%s: addr2line names %r, not the function of the check" % (program, found.stdout))
+              "%s: addr2line names %r, not the function of the check" % (program, function))
+
+        result, _ = run_piped(program, "range", b"40000\n")
+        check(result.returncode == 201, "status %d" % result.returncode)
+        before, range_place = stop_report(201, result.stdout)
+        check(before == b"40000\r\n", "transcript %r" % before)
+        check(range_place != read_place, "the range check and the read share the place %s"
+              % read_place)
+        function = named_function(program, range_place)
+        check("write_as_16_bits" in function,
+              "%s: addr2line names %r for the range check" % (program, function))
 
 
 def main():
