@@ -13,12 +13,15 @@ the program.
 Every wait polls for a condition under one bound, TIMEOUT.
 
 The same pane can be driven from a shell script, one command at a time,
-in a directory DIR that start makes:
+with its files in a directory DIR that start makes; the command runs in
+the caller's working directory:
 
     tmux_pane.py start DIR [--columns N] [--rows N] [--locale NAME] -- COMMAND...
     tmux_pane.py type DIR TEXT        types TEXT (as its UTF-8 bytes)
     tmux_pane.py keys DIR KEY...      presses tmux keys (Enter, Left, ...)
     tmux_pane.py wait-for DIR TEXT    waits until the screen shows TEXT
+    tmux_pane.py answer DIR PROMPT TEXT [PROMPT TEXT...]
+                                      at each PROMPT shown, types TEXT and Enter
     tmux_pane.py wait-idle DIR        waits until the program waits for a key
     tmux_pane.py pid DIR              prints the program's process id
     tmux_pane.py wait-end DIR         waits for the end, prints "exit N" or "signal N"
@@ -108,9 +111,9 @@ class Pane:
     """A pane of the given size running `argv` (prefix, program and its
     arguments) inside `command`, a shell fragment in which {program}
     stands for it. `before` and `after` are shell fragments run around the
-    command; `files` (name to bytes) and `fifos` (names) are made in the
-    pane's directory (`directory`, or a new temporary one), where
-    everything runs. With reporter=False the
+    command. Everything runs in `workdir`, by default the pane's own
+    directory (`directory`, or a new temporary one), where `files` (name
+    to bytes) and `fifos` (names) are made first. With reporter=False the
     program runs as a plain job of the shell, which then sees it stop; its
     end is known by the shell's status alone."""
 
@@ -118,12 +121,12 @@ class Pane:
 
     def __init__(self, argv, *, command="{program}", columns=80, rows=25, locale="C.UTF-8",
                  env=None, before="", after="", files=None, fifos=(), reporter=True,
-                 directory=None):
+                 directory=None, workdir=None):
         if directory is None:
             self.dir = tempfile.mkdtemp(prefix="qv-pane-")
         else:
             os.makedirs(directory)
-            self.dir = directory
+            self.dir = os.path.abspath(directory)
         Pane.opened.append(self)
         self._environment = tmux_environment(env)
         self.width, self.height = columns, rows
@@ -133,26 +136,27 @@ class Pane:
         for name in fifos:
             os.mkfifo(self.path(name))
         if reporter:
-            program = [sys.executable, EXIT_REPORT, "report", *argv]
+            program = [sys.executable, EXIT_REPORT, self.path("report"), *argv]
         else:
-            program = ["sh", "-c", 'echo $$ > report.pid; exec "$@"', "sh", *argv]
+            program = ["sh", "-c", 'echo $$ > "$0"; exec "$@"', self.path("report.pid"), *argv]
         variables = {"LANG": locale, "LC_ALL": locale, **(env or {})}
         exports = "".join(f"export {k}={shlex.quote(v)}\n" for k, v in variables.items())
         script = self.path("pane.sh")
         with open(script, "w") as out:
             out.write(
-                f"cd {shlex.quote(self.dir)}\n"
+                f"pane={shlex.quote(self.dir)}\n"
+                f"cd {shlex.quote(workdir or self.dir)}\n"
                 "ulimit -c 0\n"
                 "trap : INT QUIT\n"
                 f"printf '\\033]2;{TITLE}\\033\\\\'\n"
-                "stty -g > stty.before\n"
+                'stty -g > "$pane/stty.before"\n'
                 f"{exports}"
                 f"{before}\n"
                 f"{command.replace('{program}', shlex.join(program))}\n"
                 "code=$?\n"
                 f"{after}\n"
-                "stty -g > stty.after 2>/dev/null\n"
-                "echo $code > status.new && mv status.new status\n"
+                'stty -g > "$pane/stty.after" 2>/dev/null\n'
+                'echo $code > "$pane/status.new" && mv "$pane/status.new" "$pane/status"\n'
                 "trap - INT QUIT HUP\n"
                 "exec sleep 100000\n"
             )
@@ -171,7 +175,7 @@ class Pane:
     def attach(cls, directory):
         """The pane started in `directory` by another process."""
         pane = cls.__new__(cls)
-        pane.dir = directory
+        pane.dir = os.path.abspath(directory)
         pane._environment = tmux_environment()
         pane.width, pane.height = map(int, pane.format("#{pane_width} #{pane_height}").split())
         pane.before = pane.line_file("stty.before")
@@ -369,7 +373,7 @@ def command_line(arguments):
             rest = rest[2:]
         check(len(rest) > 1, usage)
         pane = Pane(rest[1:], columns=int(options["--columns"]), rows=int(options["--rows"]),
-                    locale=options["--locale"], directory=directory)
+                    locale=options["--locale"], directory=directory, workdir=os.getcwd())
         Pane.opened.remove(pane)  # it outlives this process
         return
     pane = Pane.attach(directory)
@@ -379,6 +383,11 @@ def command_line(arguments):
         pane.keys(*rest)
     elif verb == "wait-for":
         pane.wait_for_text(" ".join(rest))
+    elif verb == "answer" and rest and len(rest) % 2 == 0:
+        for prompt, text in zip(rest[::2], rest[1::2]):
+            pane.wait_for_text(prompt)
+            pane.type(text)
+            pane.keys("Enter")
     elif verb == "wait-idle":
         pane.wait_for_idle()
     elif verb == "pid":
