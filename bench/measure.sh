@@ -2,60 +2,127 @@
 # Measures the whole program with public tools and sets each figure beside
 # the same figure of a small system program measured in the same run:
 #
-#   piped run, answering 4 (no information page), 31, 12, 32767, Enter:
-#     instructions (valgrind --tool=callgrind), peak memory (/usr/bin/time -v),
-#     write system calls and bytes (strace), beside date -d 32767-12-31 +%A;
-#     the same for the answer 1582, for the cost of a pass of the year loop;
+#   piped runs, answering 4 (no information page), 31, 12, the year, Enter,
+#     of the program (dynamic, and linked static) and of
+#     date -d 32767-12-31 +%A, each in the user's locale (LANG=C.UTF-8)
+#     and in LC_ALL=C: instructions (valgrind --tool=callgrind), for the
+#     years 32767 and 1582, whose difference is the year loop's cost; peak
+#     memory (/usr/bin/time -v); write system calls and bytes (strace);
+#   wall time: hyperfine, without a shell, the same commands in one run;
 #   run on a terminal (tmux), the same answers, then 5 seconds at the
 #     closing prompt: CPU time and wake-ups from /proc, beside sleep 5;
 #     write system calls of the whole terminal run;
 #   the year loop in process: the Google Benchmark of compute_weekday
 #     against a bare loop of the same passes.
 #
+# Every piped command runs in the same small environment (PATH, HOME and
+# the locale alone), so that the counts are the same on every machine:
+# each further variable costs every program's start-up, date's more than
+# this program's, so that few variables are the hardest case for the
+# ratios.
+#
 # Prints PASS or FAIL against each target and exits with 1 when one fails.
-# The program is built here, Release at -O2 without sanitizers, in
-# build-bench (or QV_BENCH_BUILD_DIR). Installs with apt-get what is missing.
+#
+#   bench/measure.sh            every figure
+#   bench/measure.sh --counts   only the figures that do not depend on
+#                               timing (instructions, write calls, peak
+#                               memory), each target allowed a margin of
+#                               COUNT_MARGIN_PERCENT: the CI gate
+#
+# The programs are built here with the bench preset (Release at -O2,
+# without sanitizers) in build-bench, and the static one with the
+# linux-static preset (-static-pie, at -O2) in build-linux-static.
+# Installs with apt-get what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${QV_BENCH_BUILD_DIR:-build-bench}
+mode=all
+case "${1:-}" in
+"") ;;
+--counts) mode=counts ;;
+*)
+    echo "usage: bench/measure.sh [--counts]" >&2
+    exit 2
+    ;;
+esac
+
+build=build-bench
+static_build=build-linux-static
 program=$build/quorbistelmaventuro
+static_program=$static_build/quorbistelmaventuro
 benchmark=$build/bench/qv_weekday_bench
+with_input=$build/bench/qv_with_input
 
 readonly LAST_YEAR=32767
 readonly PASSES=$((LAST_YEAR - 1582)) # years counted for 31 December 32767
 readonly WAIT_SECONDS=5
 readonly WRITE_CALLS=write,writev,pwrite64,pwritev,pwritev2
+readonly USER_LOCALE=LANG=C.UTF-8
+readonly C_LOCALE=LC_ALL=C
 reference=(date -d 32767-12-31 +%A)
 
 # The targets.
-readonly MAX_LOOP_INSTRUCTIONS=10 # a pass of the year loop
-readonly MAX_RUN_RATIO=1.5        # instructions of the run against the reference's
-readonly MAX_WAIT_TICKS=0         # CPU time while waiting for a key
+readonly MAX_LOOP_INSTRUCTIONS=8    # a pass of the year loop
+readonly MAX_STARTUP_RATIO=1.10     # 31/12/1582 in the user's locale against LC_ALL=C
+readonly MAX_RUN_RATIO=1.2          # whole run against date, user's locale, dynamic
+readonly MAX_STATIC_RUN_RATIO=1.0   # the same, static
+readonly MAX_STATIC_C_RUN_RATIO=1.7 # the same, static, LC_ALL=C
+readonly MAX_WALL_RATIO=1.0         # median wall time against date's, dynamic
+readonly MAX_STATIC_WALL_RATIO=0.8  # the same, static
+readonly MAX_WAIT_TICKS=0           # CPU time while waiting for a key
+readonly WALL_RUNS=300
+readonly WALL_WARMUP=30
+# Callgrind counts a binary's instructions the same from run to run; from
+# one machine to another the C library may pick other forms of its string
+# functions. The CI gate allows that much.
+readonly COUNT_MARGIN_PERCENT=2
 
-build_release() {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-        -DQV_SANITIZE=OFF -DQV_TESTS=OFF -DQV_BENCH=ON >"$work/cmake.log" ||
-        { cat "$work/cmake.log"; exit 1; }
-    cmake --build "$build" --target quorbistelmaventuro qv_weekday_bench -j"$(nproc)" \
-        >"$work/build.log" || { cat "$work/build.log"; exit 1; }
+# build PRESET TARGET...
+build() {
+    local preset=$1
+    shift
+    cmake --preset "$preset" >"$work/cmake.log" || { cat "$work/cmake.log"; exit 1; }
+    cmake --build --preset "$preset" -j"$(nproc)" --target "$@" >"$work/build.log" ||
+        { cat "$work/build.log"; exit 1; }
+}
+build_programs() {
+    build bench quorbistelmaventuro qv_weekday_bench qv_with_input
+    build linux-static quorbistelmaventuro
 }
 
 failures=0
+ungated_failures=0
 
-# verdict NAME OK: prints the target's line and counts a failure.
+# verdict NAME OK [ungated]: prints the target's line and counts a failure;
+# in the counts mode a target marked ungated, one this tree does not reach,
+# is printed and not counted.
 verdict() {
     if [ "$2" = 1 ]; then
-        printf '  %-58s PASS\n' "$1"
+        printf '  %-66s PASS\n' "$1"
+    elif [ "$mode" = counts ] && [ "${3:-}" = ungated ]; then
+        printf '  %-66s FAIL, not gated\n' "$1"
+        ungated_failures=$((ungated_failures + 1))
     else
-        printf '  %-58s FAIL\n' "$1"
+        printf '  %-66s FAIL\n' "$1"
         failures=$((failures + 1))
     fi
 }
 
 # at_most A B: 1 when A <= B (decimal numbers).
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? 1 : 0 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# within_target FIGURE TARGET: at_most, with the margin of the counts mode.
+within_target() {
+    if [ "$mode" = counts ]; then
+        at_most "$1" "$(awk -v t="$2" -v m="$COUNT_MARGIN_PERCENT" 'BEGIN { print t * (1 + m / 100) }')"
+    else
+        at_most "$1" "$2"
+    fi
+}
+# check_ratio NAME A B TARGET [ungated]: the verdict on A / B <= TARGET.
+check_ratio() {
+    verdict "$1 <= $4" "$(within_target "$(ratio "$2" "$3")" "$4")" "${5:-}"
+}
 
 # The keys of a run, as a pipe gives them: the opening choice, the date,
 # and the closing key.
@@ -69,6 +136,10 @@ expect_answer() {
         exit 1
     fi
 }
+
+# in_environment [NAME=VALUE...] COMMAND...: COMMAND in the measuring
+# environment, with the variables given.
+in_environment() { env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$HOME" "$@"; }
 
 # Instructions and calls of platform::flush, the end of every finished
 # console operation, from a callgrind profile.
@@ -86,23 +157,25 @@ callgrind_loader() {
         awk '/ld-linux/ { gsub(",", "", $1); sum += $1 } END { print sum + 0 }'
 }
 
-# profile NAME INPUT COMMAND...: a callgrind profile of COMMAND reading INPUT
-# through a pipe and writing into one.
-profile() {
-    local name=$1 input=$2
-    shift 2
-    cat "$input" | valgrind --tool=callgrind --compress-strings=no --compress-pos=no \
-        --callgrind-out-file="$work/$name.callgrind" --log-file="$work/$name.valgrind" \
-        "$@" | cat >"$work/$name.out"
+# count NAME INPUT LOCALE COMMAND...: the instructions of COMMAND reading
+# INPUT through a pipe and writing into one; the profile stays in NAME.
+count() {
+    local name=$1 input=$2 locale=$3
+    shift 3
+    cat "$input" | in_environment "$locale" valgrind --tool=callgrind --compress-strings=no \
+        --compress-pos=no --callgrind-out-file="$work/$name.callgrind" \
+        --log-file="$work/$name.valgrind" "$@" | cat >"$work/$name.out"
+    callgrind_total "$work/$name.callgrind"
 }
 
 # peak_memory INPUT COMMAND...: the largest of three maximum resident set
-# sizes, in kB.
+# sizes, in kB, in LC_ALL=C, where date maps no locale and so is lightest.
 peak_memory() {
     local input=$1 run largest=0 size
     shift
     for run in 1 2 3; do
-        cat "$input" | /usr/bin/time -v -o "$work/time.txt" "$@" | cat >/dev/null
+        cat "$input" | in_environment "$C_LOCALE" /usr/bin/time -v -o "$work/time.txt" "$@" |
+            cat >/dev/null
         size=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
         [ "$size" -gt "$largest" ] && largest=$size
     done
@@ -113,8 +186,8 @@ peak_memory() {
 write_trace() {
     local name=$1 input=$2
     shift 2
-    cat "$input" | strace -qq -e trace="$WRITE_CALLS" -e signal=none -o "$work/$name.strace" \
-        "$@" | cat >/dev/null
+    cat "$input" | in_environment "$USER_LOCALE" strace -qq -e trace="$WRITE_CALLS" -e signal=none \
+        -o "$work/$name.strace" "$@" | cat >/dev/null
 }
 count_writes() { grep -cE "^($(tr , '|' <<<"$WRITE_CALLS"))\(" "$1" || true; }
 bytes_written() {
@@ -122,64 +195,151 @@ bytes_written() {
         '$0 ~ calls { n = $NF; if (n ~ /^[0-9]+$/) sum += n } END { print sum + 0 }' "$1"
 }
 
-measure_piped_runs() {
+prepare_inputs() {
     answers "$LAST_YEAR" >"$work/last.in"
     answers 1582 >"$work/first.in"
     : >"$work/none.in"
+}
 
-    profile last "$work/last.in" "$program"
-    expect_answer "$work/last.out" "Domenica"
-    profile first "$work/first.in" "$program"
-    expect_answer "$work/first.out" "Venerdi'"
-    profile reference "$work/none.in" "${reference[@]}"
+measure_instructions() {
+    local locale_name locale kind file
+    declare -gA total
+    for locale_name in user c; do
+        locale=$USER_LOCALE
+        [ "$locale_name" = c ] && locale=$C_LOCALE
+        for kind in dynamic static; do
+            file=$program
+            [ "$kind" = static ] && file=$static_program
+            total[$kind.last.$locale_name]=$(count "$kind.last.$locale_name" "$work/last.in" \
+                "$locale" "$file")
+            expect_answer "$work/$kind.last.$locale_name.out" "Domenica"
+            total[$kind.first.$locale_name]=$(count "$kind.first.$locale_name" "$work/first.in" \
+                "$locale" "$file")
+            expect_answer "$work/$kind.first.$locale_name.out" "Venerdi'"
+        done
+        total[date.$locale_name]=$(count "date.$locale_name" "$work/none.in" "$locale" \
+            "${reference[@]}")
+    done
 
-    local last first date loader date_loader per_pass flushes
-    last=$(callgrind_total "$work/last.callgrind")
-    first=$(callgrind_total "$work/first.callgrind")
-    date=$(callgrind_total "$work/reference.callgrind")
-    loader=$(callgrind_loader "$work/last.callgrind")
-    date_loader=$(callgrind_loader "$work/reference.callgrind")
-    per_pass=$(awk -v a="$last" -v b="$first" -v n="$PASSES" 'BEGIN { printf "%.2f", (a - b) / n }')
-    flushes=$(callgrind_calls "$work/last.callgrind" "platform::flush()")
+    local per_pass static_per_pass
+    per_pass=$(awk -v a="${total[dynamic.last.user]}" -v b="${total[dynamic.first.user]}" \
+        -v n="$PASSES" 'BEGIN { printf "%.2f", (a - b) / n }')
+    static_per_pass=$(awk -v a="${total[static.last.user]}" -v b="${total[static.first.user]}" \
+        -v n="$PASSES" 'BEGIN { printf "%.2f", (a - b) / n }')
 
-    echo "Piped run, answers 4, 31, 12, $LAST_YEAR (beside: ${reference[*]})"
+    echo "Piped runs, answers 4, 31, 12, year (beside: ${reference[*]})"
     printf '  libraries the program loads: %s\n' \
         "$(readelf -d "$program" | awk -F'[][]' '/NEEDED/ { printf "%s ", $2 }')"
-    echo "  instructions (callgrind)"
-    printf '    program, 31/12/%s        %12s   of which dynamic loader %s\n' \
-        "$LAST_YEAR" "$last" "$loader"
-    printf '    program, 31/12/1582         %12s\n' "$first"
-    printf '    date                        %12s   of which dynamic loader %s\n' "$date" \
-        "$date_loader"
-    printf '    year loop: (%s - %s) / %s = %s a pass\n' "$last" "$first" "$PASSES" "$per_pass"
-    printf '    program / date: %s (31/12/1582: %s; the %s passes alone: %s)\n' \
-        "$(ratio "$last" "$date")" "$(ratio "$first" "$date")" "$PASSES" \
-        "$(ratio "$((last - first))" "$date")"
-    verdict "year loop <= $MAX_LOOP_INSTRUCTIONS instructions a pass" \
-        "$(at_most "$per_pass" "$MAX_LOOP_INSTRUCTIONS")"
-    verdict "whole run <= $MAX_RUN_RATIO x the instructions of date" \
-        "$(at_most "$last" "$(awk -v d="$date" -v r="$MAX_RUN_RATIO" 'BEGIN { print d * r }')")"
+    echo "  instructions (callgrind)            $USER_LOCALE       $C_LOCALE"
+    printf '    program, 31/12/%s            %12s %12s   dynamic loader %s\n' "$LAST_YEAR" \
+        "${total[dynamic.last.user]}" "${total[dynamic.last.c]}" \
+        "$(callgrind_loader "$work/dynamic.last.user.callgrind")"
+    printf '    program, 31/12/1582             %12s %12s\n' "${total[dynamic.first.user]}" \
+        "${total[dynamic.first.c]}"
+    printf '    static program, 31/12/%s     %12s %12s\n' "$LAST_YEAR" \
+        "${total[static.last.user]}" "${total[static.last.c]}"
+    printf '    static program, 31/12/1582      %12s %12s\n' "${total[static.first.user]}" \
+        "${total[static.first.c]}"
+    printf '    date                            %12s %12s   dynamic loader %s\n' \
+        "${total[date.user]}" "${total[date.c]}" \
+        "$(callgrind_loader "$work/date.user.callgrind")"
+    printf '    year loop: (%s - %s) / %s = %s a pass (static program: %s)\n' \
+        "${total[dynamic.last.user]}" "${total[dynamic.first.user]}" "$PASSES" "$per_pass" \
+        "$static_per_pass"
+    printf '    31/12/1582, %s / %s: %s (static program: %s)\n' "$USER_LOCALE" "$C_LOCALE" \
+        "$(ratio "${total[dynamic.first.user]}" "${total[dynamic.first.c]}")" \
+        "$(ratio "${total[static.first.user]}" "${total[static.first.c]}")"
+    printf '    program / date, %s: %s; %s: %s\n' "$USER_LOCALE" \
+        "$(ratio "${total[dynamic.last.user]}" "${total[date.user]}")" "$C_LOCALE" \
+        "$(ratio "${total[dynamic.last.c]}" "${total[date.c]}")"
+    printf '    static program / date, %s: %s; %s: %s\n' "$USER_LOCALE" \
+        "$(ratio "${total[static.last.user]}" "${total[date.user]}")" "$C_LOCALE" \
+        "$(ratio "${total[static.last.c]}" "${total[date.c]}")"
+    printf '    the %s passes alone / date, %s: %s; %s: %s\n' "$PASSES" "$USER_LOCALE" \
+        "$(ratio "$((total[dynamic.last.user] - total[dynamic.first.user]))" "${total[date.user]}")" \
+        "$C_LOCALE" \
+        "$(ratio "$((total[dynamic.last.c] - total[dynamic.first.c]))" "${total[date.c]}")"
 
-    local memory date_memory
+    verdict "year loop <= $MAX_LOOP_INSTRUCTIONS instructions a pass" \
+        "$(within_target "$per_pass" "$MAX_LOOP_INSTRUCTIONS")"
+    check_ratio "start-up, 31/12/1582, $USER_LOCALE / $C_LOCALE" "${total[dynamic.first.user]}" \
+        "${total[dynamic.first.c]}" "$MAX_STARTUP_RATIO"
+    check_ratio "whole run / date, $USER_LOCALE" "${total[dynamic.last.user]}" \
+        "${total[date.user]}" "$MAX_RUN_RATIO"
+    check_ratio "static program's whole run / date, $USER_LOCALE" "${total[static.last.user]}" \
+        "${total[date.user]}" "$MAX_STATIC_RUN_RATIO"
+    # Out of reach: the passes alone cost some 1.56 times all of date in
+    # LC_ALL=C, and a static program's start-up (its own relocation and
+    # the C library's set-up) another 0.23 times, before the dialogue.
+    check_ratio "static program's whole run / date, $C_LOCALE" "${total[static.last.c]}" \
+        "${total[date.c]}" "$MAX_STATIC_C_RUN_RATIO" ungated
+}
+
+measure_memory_and_writes() {
+    local memory static_memory date_memory
     memory=$(peak_memory "$work/last.in" "$program")
+    static_memory=$(peak_memory "$work/last.in" "$static_program")
     date_memory=$(peak_memory "$work/none.in" "${reference[@]}")
-    echo "  peak memory (maximum resident set, largest of 3 runs)"
-    printf '    program %s kB, date %s kB\n' "$memory" "$date_memory"
-    verdict "peak memory <= date's" "$(at_most "$memory" "$date_memory")"
+    echo "  peak memory (maximum resident set, largest of 3 runs, $C_LOCALE)"
+    printf '    program %s kB, static program %s kB, date %s kB\n' "$memory" "$static_memory" \
+        "$date_memory"
+    verdict "peak memory <= date's" "$(within_target "$memory" "$date_memory")"
+    verdict "static program's peak memory <= date's" \
+        "$(within_target "$static_memory" "$date_memory")"
 
     write_trace last "$work/last.in" "$program"
     write_trace reference "$work/none.in" "${reference[@]}"
-    local writes bytes date_writes date_bytes
+    local writes bytes date_writes date_bytes flushes
     writes=$(count_writes "$work/last.strace")
     bytes=$(bytes_written "$work/last.strace")
     date_writes=$(count_writes "$work/reference.strace")
     date_bytes=$(bytes_written "$work/reference.strace")
+    flushes=$(callgrind_calls "$work/dynamic.last.user.callgrind" "platform::flush()")
     echo "  write system calls (strace)"
     printf '    program %s writes, %s bytes, %s finished console operations\n' \
         "$writes" "$bytes" "$flushes"
     printf '    date %s writes, %s bytes\n' "$date_writes" "$date_bytes"
     verdict "at most one write per finished console operation" \
         "$([ "$flushes" -gt 0 ] && at_most "$writes" "$flushes" || echo 0)"
+}
+
+# Wall time: every command through the same redirecting wrapper, which
+# sets its locale, in the measuring environment, all of them in one
+# hyperfine run.
+measure_wall_time() {
+    local commands=() names=() locale kind
+    for locale in "$USER_LOCALE" "$C_LOCALE"; do
+        for kind in program static date; do
+            case $kind in
+            program) set -- "$program" ;;
+            static) set -- "$static_program" ;;
+            date) set -- "${reference[@]}" ;;
+            esac
+            commands+=("$with_input $work/last.in $locale $*")
+            names+=("$kind $locale")
+        done
+    done
+    in_environment hyperfine -N --style none --warmup "$WALL_WARMUP" --runs "$WALL_RUNS" \
+        --export-json "$work/wall.json" "${commands[@]}" >"$work/hyperfine.out" 2>&1 ||
+        { cat "$work/hyperfine.out"; exit 1; }
+    local medians
+    mapfile -t medians < <(python3 -c '
+import json, sys
+for result in json.load(open(sys.argv[1]))["results"]:
+    print("%.1f" % (result["median"] * 1e6))' "$work/wall.json")
+
+    echo "Wall time (hyperfine -N, $WALL_RUNS runs after $WALL_WARMUP, median in microseconds)"
+    local index=0 base
+    for locale in "$USER_LOCALE" "$C_LOCALE"; do
+        base=$index
+        printf '    %-12s program %8s   static program %8s   date %8s\n' "$locale" \
+            "${medians[base]}" "${medians[base + 1]}" "${medians[base + 2]}"
+        check_ratio "median wall time / date's, $locale" "${medians[base]}" \
+            "${medians[base + 2]}" "$MAX_WALL_RATIO"
+        check_ratio "static program's median wall time / date's, $locale" \
+            "${medians[base + 1]}" "${medians[base + 2]}" "$MAX_STATIC_WALL_RATIO"
+        index=$((index + 3))
+    done
 }
 
 # The terminal runs, each on a tmux server of its own, through the tests'
@@ -281,7 +441,7 @@ measure_loop_in_process() {
     if [ "$status" -gt 1 ]; then
         cat "$work/benchmark.out" "$work/benchmark.err"
     fi
-    verdict "compute_weekday <= 1.5 x the bare loop a pass" "$([ "$status" = 0 ] && echo 1 || echo 0)"
+    verdict "compute_weekday <= 1.25 x the bare loop a pass" "$([ "$status" = 0 ] && echo 1 || echo 0)"
 }
 
 work=$(mktemp -d)
@@ -293,18 +453,28 @@ trap cleanup EXIT
 export LC_ALL=C
 
 source scripts/install_missing.sh
-install_missing cmake g++ valgrind strace time tmux python3 libbenchmark-dev
-build_release
-measure_piped_runs
+install_missing cmake g++ valgrind strace time tmux libbenchmark-dev libgtest-dev hyperfine python3
+build_programs
+prepare_inputs
+measure_instructions
+measure_memory_and_writes
 echo
-measure_terminal_writes
-echo
-measure_terminal_wait
-echo
-measure_loop_in_process
-echo
+if [ "$mode" = all ]; then
+    measure_wall_time
+    echo
+    measure_terminal_writes
+    echo
+    measure_terminal_wait
+    echo
+    measure_loop_in_process
+    echo
+fi
 if [ "$failures" -gt 0 ]; then
     echo "$failures target(s) missed"
     exit 1
 fi
-echo "every target met"
+if [ "$ungated_failures" -gt 0 ]; then
+    echo "every gated target met; $ungated_failures target(s) out of reach, not gated"
+else
+    echo "every target met"
+fi

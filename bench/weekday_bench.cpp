@@ -2,7 +2,7 @@
 // longest count there is, against a bare loop of the same passes written
 // for speed alone and against the closed formula of std::chrono. After the
 // usual table it prints the time a pass and the two ratios, with a verdict
-// on the loop's target: at most 1.5 times the bare loop. It exits with 1
+// on the loop's target: at most 1.25 times the bare loop. It exits with 1
 // when that target is missed and 2 when the three disagree on the weekday.
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@ namespace {
 constexpr DateInput LAST_DATE{31, 12, 32767};
 constexpr int PASSES = LAST_DATE.year - REFORM_YEAR; // 31,185 years counted
 constexpr int DAYS_OF_COMMON_YEAR = 365;
-constexpr double MAX_RATIO_TO_BARE = 1.5;
+constexpr double MAX_RATIO_TO_BARE = 1.25;
 
 constexpr const char* COUNT = "compute_weekday";
 constexpr const char* BARE = "bare_year_loop";
@@ -161,7 +161,7 @@ bool print_summary(const FastestReporter& reporter) {
     std::printf("  bare loop           %10.0f ns a call  %6.3f ns a pass\n", bare_ns,
                 bare_ns / PASSES);
     std::printf("  std::chrono         %10.1f ns a call  (closed formula, no loop)\n", chrono_ns);
-    std::printf("  compute_weekday / bare loop    %8.3f  (target <= %.1f)  %s\n", ratio_to_bare,
+    std::printf("  compute_weekday / bare loop    %8.3f  (target <= %.2f)  %s\n", ratio_to_bare,
                 MAX_RATIO_TO_BARE, met ? "PASS" : "FAIL");
     std::printf("  compute_weekday / std::chrono  %8.0f\n", count_ns / chrono_ns);
     return met;

@@ -49,8 +49,9 @@ void show_prompt(Text prompt) {
 }
 
 // One number from the keyboard: not a number stops with 106, a value
-// outside 16 bits with 201.
-std::int16_t read_number() {
+// outside 16 bits with 201. Out of line: its checks are its own places
+// (run_time.h), whichever read runs them.
+[[gnu::noinline]] std::int16_t read_number() {
     const std::int32_t value = read_integer();
     check_io();
     return check_range16(value);

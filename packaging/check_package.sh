@@ -3,15 +3,16 @@
 # install tree, the Debian package's contents and metadata, the tarball,
 # then the package installed with dpkg, the installed program run on a
 # scripted dialogue, its manual page rendered by man, and the package
-# removed without a trace. With a Windows cross build (the "windows" CMake
-# preset), also the zip. Needs root for dpkg; the package is removed again
-# however the check ends.
+# removed without a trace; then the Windows zip, from the Windows cross
+# build of the "windows" preset (build-windows, made by the CI step before
+# this one; built here when missing). Needs root for dpkg; the package is
+# removed again however the check ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 package=quorbistelmaventuro
-build="build-package"
-windows_build=$build/windows
+build=build-package          # the "package" preset's
+windows_build=build-windows  # the "windows" preset's
 expected_contents=packaging/deb-contents.txt
 
 scratch=$(mktemp -d /tmp/qv-package.XXXXXX)
@@ -57,9 +58,8 @@ same_bytes_or_fail() {
 }
 
 build_packages() {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF \
-        -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
-    cmake --build "$build" -j"$(nproc)"
+    cmake --preset package >/dev/null
+    cmake --build --preset package -j"$(nproc)"
     rm -f "$build"/"$package"*.deb "$build"/"$package"*.tar.gz
     (cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
     version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
@@ -231,26 +231,23 @@ remove_package() {
 
 # The zip holds the program and the README, and the program needs no
 # DLL that the zip does not carry.
+# check_windows_zip PRESET: the zip of that Windows preset's build.
 check_windows_zip() {
-    if ! cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
-        echo "package check: SKIPPED the Windows zip: there is no \"windows\" CMake preset"
-        return
+    local preset=$1 windows_build=build-$1
+    if [ ! -f "$windows_build/CMakeCache.txt" ]; then
+        cmake --preset "$preset" >/dev/null
     fi
-    if ! dpkg -s g++-mingw-w64-x86-64-posix >/dev/null 2>&1; then
-        echo "installing: g++-mingw-w64-x86-64-posix"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-x86-64-posix >/dev/null
-    fi
-    cmake --preset windows -B "$windows_build" -DQV_TESTS=OFF -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
-    cmake --build "$windows_build" -j"$(nproc)"
+    cmake --build --preset "$preset" -j"$(nproc)" --target quorbistelmaventuro
     rm -f "$windows_build"/"$package"*.zip
     (cd "$windows_build" && cpack -G ZIP >/dev/null)
     local zip top objdump
     zip=$(ls "$windows_build"/"$package"-*.zip)
+    echo "package check: $zip"
     top=$(basename "$zip" .zip)
     unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$scratch/zip.txt"
     printf '%s\n' "$top/README.md" "$top/$package.exe" | LC_ALL=C sort >"$scratch/zip-expected.txt"
     same_or_fail "zip listing" "$scratch/zip-expected.txt" "$scratch/zip.txt"
+    rm -rf "$scratch/zip"
     unzip -q "$zip" -d "$scratch/zip"
     objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$windows_build/CMakeCache.txt")
     "$objdump" -p "$scratch/zip/$top/$package.exe" | sed -n 's/^\s*DLL Name: //p' >"$scratch/dlls.txt"
@@ -260,8 +257,66 @@ check_windows_zip() {
     fi
 }
 
+# The scripted dialogue of check_transcript, run by the program of an
+# unpacked package, through the build's emulator when it has one.
+check_unpacked_program() {
+    local what=$1 program=$2 emulator=$3
+    # shellcheck disable=SC2086 # the emulator is a command and its options
+    printf '4\n15\n10\n1582\n' | $emulator "$program" >"$scratch/unpacked.out"
+    same_bytes_or_fail "$what: transcript of a full dialogue" "$scratch/date.expected" "$scratch/unpacked.out"
+}
+
+# check_cross_deb PRESET ARCHITECTURE EMULATOR: the Debian package of a
+# Linux cross build, its metadata and contents; its program unpacked and
+# run under qemu.
+check_cross_deb() {
+    local preset=$1 architecture=$2 emulator=$3 dir=$build-$1 deb
+    cmake --preset "$preset" -B "$dir" -DQV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$dir" -j"$(nproc)" --target quorbistelmaventuro qv_manual
+    rm -f "$dir"/"$package"*.deb
+    (cd "$dir" && cpack -G DEB >/dev/null)
+    deb=$dir/${package}_${version}_${architecture}.deb
+    [ -f "$deb" ] || fail "no Debian package at $deb"
+    echo "package check: $deb: $(dpkg-deb -f "$deb" Architecture), Depends: $(dpkg-deb -f "$deb" Depends)"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "$deb: wrong architecture"
+    dpkg-deb -f "$deb" Depends | grep -qx 'libc6 (>= [0-9.]*)' ||
+        fail "$deb: Depends '$(dpkg-deb -f "$deb" Depends)' is not libc6 alone"
+    dpkg -c "$deb" | normalized_listing >"$scratch/cross.txt"
+    same_or_fail "dpkg -c $deb" "$scratch/deb-expected.txt" "$scratch/cross.txt"
+    rm -rf "$scratch/cross"
+    dpkg-deb -x "$deb" "$scratch/cross"
+    check_unpacked_program "$deb" "$scratch/cross/usr/bin/$package" "$emulator"
+}
+
+# The static program's tarball: its listing, no library needed, and its run.
+check_static_tarball() {
+    local dir=$build-linux-static tgz top
+    cmake --preset linux-static -B "$dir" -DQV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$dir" -j"$(nproc)" --target quorbistelmaventuro qv_manual
+    rm -f "$dir"/"$package"*.tar.gz
+    (cd "$dir" && cpack -G TGZ >/dev/null)
+    top=$package-$version-linux-x86_64-static
+    tgz=$dir/$top.tar.gz
+    [ -f "$tgz" ] || fail "no tarball at $tgz"
+    echo "package check: $tgz"
+    tar -tvzf "$tgz" | normalized_listing >"$scratch/static.txt"
+    expected_under "$top/" >"$scratch/static-expected.txt"
+    same_or_fail "tar.gz listing of $tgz" "$scratch/static-expected.txt" "$scratch/static.txt"
+    rm -rf "$scratch/static"
+    mkdir "$scratch/static"
+    tar -xzf "$tgz" -C "$scratch/static"
+    if readelf -d "$scratch/static/$top/bin/$package" | grep -q NEEDED; then
+        fail "the static program needs a library"
+    fi
+    check_unpacked_program "$tgz" "$scratch/static/$top/bin/$package" ""
+}
+
 source scripts/install_missing.sh
-install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip
+# The Windows build needs GoogleTest's sources and Python 3 for its tests
+# and icon, when it is made here.
+install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip \
+    g++-mingw-w64-x86-64-posix googletest python3 g++-mingw-w64-i686 qemu-user \
+    g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
 build_packages
 check_install_tree
 check_deb_contents
@@ -273,5 +328,10 @@ check_transcript
 check_stop_report
 check_manual_page
 remove_package
-check_windows_zip
+check_windows_zip windows
+check_windows_zip windows-i686
+check_static_tarball
+check_cross_deb linux-i686 i386 "qemu-i386 -L /usr/i686-linux-gnu"
+check_cross_deb linux-aarch64 arm64 "qemu-aarch64 -L /usr/aarch64-linux-gnu"
+check_cross_deb linux-armhf armhf "qemu-arm -L /usr/arm-linux-gnueabihf"
 echo "package check: all passed"

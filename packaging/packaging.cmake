@@ -14,14 +14,10 @@ set(QV_PACKAGE_MAINTAINER
     "Quorbistelmaventuro team"
     CACHE STRING "Maintainer named in the Debian package")
 
-if(TARGET quorbistelmaventuro)
-    if(WIN32)
-        install(TARGETS quorbistelmaventuro RUNTIME DESTINATION .)
-    else()
-        install(TARGETS quorbistelmaventuro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
+if(WIN32)
+    install(TARGETS quorbistelmaventuro RUNTIME DESTINATION .)
 else()
-    message(STATUS "Packaging: no quorbistelmaventuro target yet; packages hold no program")
+    install(TARGETS quorbistelmaventuro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 if(WIN32)
@@ -72,5 +68,23 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+if(QV_STATIC)
+    # The static program needs nothing at all: a plain tarball, for any
+    # distribution.
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_PACKAGE_FILE_NAME
+        "${QV_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}-static")
+elseif(CMAKE_CROSSCOMPILING AND NOT WIN32)
+    # dpkg-shlibdeps knows only the libraries of installed packages, and the
+    # target's C library comes from a cross package instead. The program
+    # needs libc alone, so its dependency is the newest GLIBC_ symbol
+    # version it imports, read off the program when the package is made.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QV_DEB_ARCHITECTURE})
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_QV_OBJDUMP ${CMAKE_OBJDUMP})
+    set(CPACK_QV_PROGRAM ${CMAKE_BINARY_DIR}/${QV_PACKAGE_NAME})
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/libc_dependency.cmake)
+endif()
 
 include(CPack)

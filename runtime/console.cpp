@@ -65,8 +65,13 @@ void end_operation() {
 }
 
 void show_output() {
+    // A stream passes the bytes as they are, with nothing to ask of each.
     for (int i = 0; i < layer.output_count; ++i) {
-        show_byte(layer.output_buffer[i]);
+        if (layer.cells) {
+            show_byte(layer.output_buffer[i]);
+        } else {
+            platform::pass_byte(layer.output_buffer[i]);
+        }
     }
     layer.output_count = 0;
     end_operation();
@@ -197,8 +202,9 @@ void end_line() {
     end_operation();
 }
 
-// Fills the input buffer with one line typed by the user.
-void edit_line() {
+// Fills the input buffer with one line typed by the user. Out of line: its
+// stop is its own place (run_time.h).
+[[gnu::noinline]] void edit_line() {
     layer.read_position = 0;
     layer.input_end = 0;
     for (;;) {

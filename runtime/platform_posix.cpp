@@ -381,7 +381,9 @@ Console open() {
     terminal.input_is_terminal =
         isatty(INPUT) == 1 && tcgetattr(INPUT, &terminal.original_modes) == 0;
     const bool output_is_terminal = isatty(OUTPUT) == 1;
-    terminal.utf8 = locale_speaks_utf8();
+    // Only a terminal shows glyphs or sends UTF-8; with both sides streams
+    // the locale is never looked up, and the run pays nothing for loading it.
+    terminal.utf8 = (terminal.input_is_terminal || output_is_terminal) && locale_speaks_utf8();
     Console& console = terminal.console;
     console.window = output_is_terminal ? terminal_window() : FALLBACK_WINDOW;
     console.cursor = {console.window.left, console.window.top};

@@ -14,13 +14,15 @@ struct RunTime {
 
 RunTime run_time{};
 
-constexpr std::int32_t RANGE16_OFFSET = 32768; // maps -32768..32767 onto 0..65535
-constexpr std::uint32_t RANGE16_SPAN = 65535;
-
 // The call instruction itself, not the one after it: a call that never
-// returns may be the last instruction of its function.
+// returns may be the last instruction of its function. On 32-bit ARM the
+// lowest bit of a return address marks Thumb code and is no part of the
+// address. No call instruction is shorter than two bytes, so one byte
+// before the return address with that bit cleared lies inside the call on
+// every architecture.
 const void* call_site(const void* return_address) {
-    return static_cast<const char*>(return_address) - 1;
+    const auto address = reinterpret_cast<std::uintptr_t>(return_address);
+    return reinterpret_cast<const void*>((address & ~std::uintptr_t{1}) - 1);
 }
 
 // Appends the decimal digits of a number, with no sign, zeros or blanks.
@@ -79,13 +81,8 @@ void write_report(std::uint16_t number, std::uint32_t place) {
 
 } // namespace
 
-[[gnu::noinline]] std::int16_t check_range16(std::int32_t value) {
-    const std::uint32_t shifted =
-        static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(RANGE16_OFFSET);
-    if (shifted > RANGE16_SPAN) {
-        run_time_stop_at(ERROR_RANGE, call_site(__builtin_return_address(0)));
-    }
-    return static_cast<std::int16_t>(value);
+void stop_out_of_range() {
+    run_time_stop_at(ERROR_RANGE, call_site(__builtin_return_address(0)));
 }
 
 [[gnu::noinline]] void check_io() {

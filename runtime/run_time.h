@@ -4,9 +4,31 @@
 
 #include <cstdint>
 
+// Stop 201, with the call of this function as the place: the failure path
+// of check_range16, which every caller compiles in where its check stands.
+[[noreturn, gnu::cold, gnu::noinline]] void stop_out_of_range();
+
 // A 32-bit value on its way into a 16-bit variable: gives its low 16 bits,
 // or ends the program with stop 201 when it lies outside -32768..32767.
-std::int16_t check_range16(std::int32_t value);
+//
+// The comparison is compiled into the caller, always, so that it costs a
+// compare and a branch that is never taken; the place of a failure is then
+// the call of stop_out_of_range inside the function that ran the check. For
+// that place to stay its own:
+//  - the optimiser must not merge the failure calls of several checks into
+//    one (GCC's -fno-tree-tail-merge and -fno-crossjumping, set for every
+//    user of this header on the qv_runtime target);
+//  - a function that owns a check that can fail is defined [[gnu::noinline]]
+//    wherever a caller could absorb it, so that it stays the outermost
+//    frame that addr2line -f -i shows for the place.
+[[gnu::always_inline]] inline std::int16_t check_range16(std::int32_t value) {
+    constexpr std::uint32_t OFFSET = 32768; // maps -32768..32767 onto 0..65535
+    constexpr std::uint32_t SPAN = 65535;
+    if (static_cast<std::uint32_t>(value) + OFFSET > SPAN) [[unlikely]] {
+        stop_out_of_range();
+    }
+    return static_cast<std::int16_t>(value);
+}
 
 // Ends the program with the pending I/O error number, if one is set.
 void check_io();

@@ -48,6 +48,10 @@ void place_screen_cursor(Screen& screen, Position position) {
     }
 }
 
+[[gnu::cold, gnu::noinline]] void send_held_apart(Screen& screen) {
+    send_held(screen);
+}
+
 } // namespace
 
 void start(Screen& screen, platform::Window window, bool utf8, Sink send) {
@@ -92,9 +96,14 @@ void scroll_up(Screen& screen) {
     screen.screen_cursor_known = false; // the terminal may add a carriage return to it
 }
 
+// Every byte of a stream's output comes this way: one store while there is
+// room, which is always but for an operation larger than the whole buffer,
+// whose sending is kept out of the way of the store.
 void pass_byte(Screen& screen, std::uint8_t byte) {
-    const char shown = static_cast<char>(byte);
-    hold(screen, &shown, 1);
+    if (screen.held_count == CAPACITY) [[unlikely]] {
+        send_held_apart(screen);
+    }
+    screen.held[screen.held_count++] = static_cast<char>(byte);
 }
 
 void flush(Screen& screen, bool cells) {

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the program with its tests and runs the whole suite: unit tests on
 # the in-memory console and end-to-end tests of the real binary in tmux.
-# Installs with apt-get whatever of that the machine lacks.
+# bash scripts/test.sh [PRESET] builds the CMake preset named (default:
+# "default", in build/; "asan" and "clang" are the CI's others). Installs
+# with apt-get whatever of that the machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+preset=${1:-default}
 
 # The GoogleTest headers and libraries, and whichever of the commands the
 # build and the terminal tests run the machine lacks.
@@ -14,7 +18,6 @@ for pair in cmake:cmake make:make g++:g++ tmux:tmux python3:python3; do
 done
 install_missing "${packages[@]}"
 
-build=${QV_BUILD_DIR:-build}
-cmake -S . -B "$build" -DQV_WERROR="${QV_WERROR:-OFF}" ${QV_CMAKE_ARGS:-}
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j"$(nproc)"
+ctest --preset "$preset" -j"$(nproc)"

@@ -4,12 +4,13 @@
 # value typed and piped, a 1 MiB line, standard input that ends early or
 # never, and windows of odd sizes. The valgrind case runs in its own CI
 # step, on a build without sanitizers.
-if(TARGET quorbistelmaventuro AND NOT WIN32)
+if(NOT WIN32)
+    qv_program_command(quorbistelmaventuro program_command)
     qv_script_cases(${CMAKE_CURRENT_SOURCE_DIR}/faults/faults.py fault_cases)
     foreach(case IN LISTS fault_cases)
         add_test(NAME faults.${case}
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/faults/faults.py
-                $<TARGET_FILE:quorbistelmaventuro> ${case})
+                ${program_command} ${case})
         set_tests_properties(faults.${case} PROPERTIES TIMEOUT 180 LABELS faults)
     endforeach()
 endif()

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
-#include <iconv.h>
 #include <optional>
 #include <string>
 
 #include "glyphs.h"
+#include "windows1252_table.h"
 
 namespace {
 
@@ -21,26 +20,14 @@ bool undefined(int byte) {
     return false;
 }
 
-// The C library's own Windows-1252 converter, as an independent reference:
-// the code point of a byte, or none where the set leaves the byte undefined.
-std::optional<char32_t> system_windows1252(std::uint8_t byte) {
-    const iconv_t converter = iconv_open("UTF-32LE", "WINDOWS-1252");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no WINDOWS-1252 converter";
+// Python's cp1252 codec, as an independent reference: the code point of a
+// byte, or none where the set leaves the byte undefined.
+std::optional<char32_t> reference_windows1252(std::uint8_t byte) {
+    const std::int32_t code_point = PYTHON_CP1252[byte];
+    if (code_point < 0) {
         return std::nullopt;
     }
-    char in[1] = {static_cast<char>(byte)};
-    unsigned char out[4] = {};
-    char* in_next = in;
-    char* out_next = reinterpret_cast<char*>(out);
-    std::size_t in_left = 1;
-    std::size_t out_left = 4;
-    const std::size_t result = iconv(converter, &in_next, &in_left, &out_next, &out_left);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1) || out_left != 0) {
-        return std::nullopt;
-    }
-    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    return static_cast<char32_t>(code_point);
 }
 
 std::string utf8(char32_t code_point) {
@@ -55,7 +42,7 @@ TEST(Glyphs, PrintableBytesAreTheirWindows1252Characters) {
         }
         SCOPED_TRACE(byte);
         const std::optional<char32_t> reference =
-            system_windows1252(static_cast<std::uint8_t>(byte));
+            reference_windows1252(static_cast<std::uint8_t>(byte));
         ASSERT_TRUE(reference.has_value());
         EXPECT_EQ(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), *reference);
     }
@@ -64,7 +51,7 @@ TEST(Glyphs, PrintableBytesAreTheirWindows1252Characters) {
 TEST(Glyphs, TheFiveUndefinedBytesShareOneVisibleSubstitute) {
     for (const std::uint8_t byte : UNDEFINED) {
         SCOPED_TRACE(int{byte});
-        EXPECT_FALSE(system_windows1252(byte).has_value());
+        EXPECT_FALSE(reference_windows1252(byte).has_value());
         EXPECT_EQ(glyphs::byte_glyph(byte), glyphs::SUBSTITUTE);
     }
     EXPECT_GT(glyphs::SUBSTITUTE, U'\u00FF'); // neither blank nor a character of the set

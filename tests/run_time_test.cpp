@@ -77,6 +77,24 @@ TEST_F(RunTime, ReportShowsAtTheCursorAfterTheDialogue) {
     expect_cursor(1, 5);
 }
 
+// Two checks in one function, each of which can fail: their failure calls
+// are alike, and the optimiser must not merge them into one.
+std::int16_t stored_pair[2];
+[[gnu::noinline]] void store_pair(std::int32_t first, std::int32_t second) {
+    stored_pair[0] = check_range16(first);
+    stored_pair[1] = check_range16(second);
+}
+
+TEST_F(RunTime, ChecksInOneFunctionHaveTheirOwnPlaces) {
+    const auto place = [](const std::string& report) { return report.substr(22, 8); };
+    start();
+    EXPECT_EQ(mc::run([] { store_pair(40000, 0); }), 201);
+    const std::string first = place(mc::stdout_output());
+    start();
+    EXPECT_EQ(mc::run([] { store_pair(0, -40000); }), 201);
+    EXPECT_NE(place(mc::stdout_output()), first);
+}
+
 TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {
     mc::Setup setup = window_of(80, 25);
     setup.cells = false;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The same build and suite with clang++, warnings as errors.
+# The same build and suite with clang++ (the "clang" preset, in
+# build-clang), warnings as errors.
 set -euo pipefail
-if ! command -v clang++ >/dev/null; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang >/dev/null
-fi
-cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DQV_WERROR=ON
-cmake --build build-clang -j"$(nproc)"
-ctest --test-dir build-clang --output-on-failure -j"$(nproc)"
+cd "$(dirname "$0")/../.."
+
+source scripts/install_missing.sh
+install_missing clang
+
+export QV_WERROR=${QV_WERROR:-ON} # also when run by hand
+bash scripts/test.sh clang

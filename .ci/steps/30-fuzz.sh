@@ -6,14 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${QV_FUZZ_SECONDS:-60}
-build=build-fuzz
+build=build-fuzz # the "fuzz" preset's
 
 source scripts/install_missing.sh
 install_missing clang libclang-rt-14-dev cmake make
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQV_FUZZ=ON -DQV_SANITIZE=ON \
-    -DQV_TESTS=OFF -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)"
 
 mkdir -p "$build/findings"
 status=0

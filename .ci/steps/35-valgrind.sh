@@ -7,10 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source scripts/install_missing.sh
-install_missing valgrind tmux python3 cmake make g++
+install_missing valgrind tmux python3 cmake make g++ libgtest-dev
 
-# The suite's own build, made by scripts/test.sh just before; built here if missing.
-build=${QV_BUILD_DIR:-build}
-cmake -S . -B "$build" -DQV_WERROR="${QV_WERROR:-OFF}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target quorbistelmaventuro
-python3 tests/faults/faults.py "$build/quorbistelmaventuro" valgrind
+# The suite's own build (the "default" preset, in build/, which has the
+# tests and so needs GoogleTest), made by scripts/test.sh just before;
+# built here if missing.
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$(nproc)" --target quorbistelmaventuro
+python3 tests/faults/faults.py build/quorbistelmaventuro valgrind

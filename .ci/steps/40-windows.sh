@@ -15,7 +15,8 @@ wine=/usr/lib/wine/wine64
 prefix="$PWD/$build/wine-prefix"
 jobs=$(nproc)
 
-cmake --preset windows -DQV_WERROR="${QV_WERROR:-ON}" >/dev/null
+export QV_WERROR=${QV_WERROR:-ON} # also when run by hand
+cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs"
 
 # Wine makes its prefix on first use, which takes a while: once, up front,

@@ -7,8 +7,10 @@ capture-pane, and the terminal's modes are read with stty before, during
 and after the run. The stream cases run the exerciser on pipes and compare
 the exact bytes it writes.
 
-    terminal_test.py CASE EXERCISER FIXED_ADDRESS_EXERCISER
+    terminal_test.py CASE EXERCISER FIXED_ADDRESS_EXERCISER ADDR2LINE [RUNNER...]
     terminal_test.py --list
+
+RUNNER, for a cross build, is the emulator that runs the exercisers.
 """
 
 import os
@@ -22,6 +24,12 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tmux_pane import TIMEOUT, Failure, Pane, check, wait_until  # noqa: E402
 
 CASES = {}
+
+
+# The emulator that runs the exerciser of a cross build (qemu), or nothing,
+# and the target's addr2line; both from the command line.
+RUNNER = []
+ADDR2LINE = "addr2line"
 
 
 def case(function):
@@ -64,7 +72,7 @@ CRASH_SIGNALS_TO_THE_PROGRAM = ":".join(filter(None, [
 
 def start(exerciser, scenario, width=40, height=24, **options):
     """A terminal of the given size running the exerciser's scenario."""
-    return Pane([exerciser, scenario], columns=width, rows=height,
+    return Pane([*RUNNER, exerciser, scenario], columns=width, rows=height,
                 env={"ASAN_OPTIONS": CRASH_SIGNALS_TO_THE_PROGRAM}, **options)
 
 
@@ -479,7 +487,7 @@ def terminal_keys_with_output_to_a_file(exerciser, _fixed):
 
 def run_piped(exerciser, scenario, stdin):
     started = time.monotonic()
-    result = subprocess.run([exerciser, scenario], input=stdin, capture_output=True,
+    result = subprocess.run(RUNNER + [exerciser, scenario], input=stdin, capture_output=True,
                             timeout=TIMEOUT,
                             env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
     return result, time.monotonic() - started
@@ -531,9 +539,11 @@ def elf_type(path):
 
 
 def named_function(program, place):
-    found = subprocess.run(["addr2line", "-f", "-e", program, "0x" + place],
+    """The function that holds the place: with inlined code, the outermost
+    of the frames addr2line shows for it."""
+    found = subprocess.run([ADDR2LINE, "-f", "-i", "-e", program, "0x" + place],
                            capture_output=True, text=True)
-    return found.stdout.split("\n")[0]
+    return found.stdout.split("\n")[-3]
 
 
 # The same check gives the same place in every run, another check another
@@ -573,8 +583,10 @@ def main():
     if sys.argv[1:] == ["--list"]:
         print("\n".join(CASES))
         return 0
-    name = sys.argv[1]
-    exerciser, fixed = (os.path.abspath(path) for path in sys.argv[2:4])
+    global ADDR2LINE
+    name, exerciser, fixed, ADDR2LINE = sys.argv[1:5]
+    exerciser, fixed = os.path.abspath(exerciser), os.path.abspath(fixed)
+    RUNNER.extend(sys.argv[5:])
     try:
         CASES[name](exerciser, fixed)
     except Failure as failure:

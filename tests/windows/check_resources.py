@@ -8,6 +8,7 @@ image's layout is read with the toolchain's objdump. Prints what it found
 and exits non-zero on the first difference from what the program must carry.
 """
 
+import os
 import re
 import struct
 import subprocess
@@ -18,7 +19,8 @@ STRING_TABLE = "041004E4"  # Italian, Windows-1252
 TRANSLATION = [(0x0410, 1252)]
 NAME = "Quorbistelmaventuro."
 ICON_SIZES = [16, 32, 48]
-OBJDUMP = "x86_64-w64-mingw32-objdump"
+# The toolchain's objdump, 64-bit mingw-w64's unless QV_OBJDUMP names another.
+OBJDUMP = os.environ.get("QV_OBJDUMP", "x86_64-w64-mingw32-objdump")
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll"}
 
 failures = []

@@ -11,6 +11,7 @@ the terminal's settings changed on purpose: they are not compared.
     wine_tmux_test.py --list
 
 RUNNER... is the command that runs a Windows program (Wine and its prefix).
+QV_ADDR2LINE names the toolchain's addr2line (64-bit mingw-w64's by default).
 """
 import os
 import re
@@ -51,7 +52,8 @@ def expect_stop_in_source(run, number, transcript):
     """A run-time stop as on POSIX; its place must also be a line of the
     program's source, as the toolchain's addr2line reads the .exe."""
     place = run.expect_stop(number, transcript, modes_given_back=False)
-    found = subprocess.run(["x86_64-w64-mingw32-addr2line", "-e", run.program, "0x" + place],
+    addr2line = os.environ.get("QV_ADDR2LINE", "x86_64-w64-mingw32-addr2line")
+    found = subprocess.run([addr2line, "-e", run.program, "0x" + place],
                            capture_output=True, text=True).stdout.strip()
     check(re.search(r"/dialogue/[a-z_]+\.cpp:[0-9]+", found),
           f"the place {place} is no line of the program: {found}")

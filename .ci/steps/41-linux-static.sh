@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# The fully static x86-64 program (-static-pie) and the whole suite on it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/install_missing.sh
+install_missing cmake make g++ libc6-dev libgtest-dev tmux python3
+bash scripts/preset_suite.sh linux-static

@@ -1,0 +1,154 @@
+// The page's side of the web platform (platform_web.cpp), linked into the
+// program's loader by emscripten.
+//
+// The loader is made with MODULARIZE: every run is a new instance, created
+// by the page with these options:
+//   terminal   the xterm.js Terminal the run draws on and reads from; its
+//              columns and rows when the run starts are the window
+//   onExit     called with the exit status when the run ends
+//   wasmBinary the bytes of quorbistelmaventuro.wasm, fetched once by the
+//              page for all its runs; the stop report counts its place
+//              from their code section
+// The page hands every string the terminal gives for typed keys to the
+// instance's typed(text). Nothing runs while the program waits for a key:
+// the wait is a promise that only typing (or, after an unfinished escape
+// sequence, the end of its timeout) settles.
+mergeInto(LibraryManager.library, {
+    $WebInput: {
+        // { bytes: Uint8Array, time: performance.now() on arrival, the
+        // clock of emscripten_get_now }, oldest first
+        pending: [],
+        wake: null,  // the waiting read's continuation, while one waits
+        encoder: null,
+    },
+    $WebInput__postset:
+        'Module["typed"] = function(text) {' +
+        '    if (!WebInput.encoder) WebInput.encoder = new TextEncoder();' +
+        '    WebInput.pending.push({ bytes: WebInput.encoder.encode(text), time: performance.now() });' +
+        '    if (WebInput.wake) WebInput.wake();' +
+        '};',
+
+    qv_web_window__deps: ['$WebInput'],
+    qv_web_window: function(columns, rows) {
+        HEAPU32[columns >> 2] = Module['terminal'].cols;
+        HEAPU32[rows >> 2] = Module['terminal'].rows;
+    },
+
+    // A copy: the terminal parses what it is given later, in its own time.
+    qv_web_send: function(bytes, count) {
+        Module['terminal'].write(HEAPU8.slice(bytes, bytes + count));
+    },
+
+    // The module's bytes, read as WebAssembly is encoded.
+    $WasmBytes: {
+        bytes: function() {
+            return new Uint8Array(Module['wasmBinary']);
+        },
+        // An unsigned LEB128 number at the offset: its value, and the
+        // offset after it.
+        unsignedLeb128: function(bytes, offset) {
+            var value = 0;
+            for (var scale = 1;; scale *= 128) {
+                var byte = bytes[offset++];
+                value += (byte & 0x7f) * scale;
+                if (byte < 0x80) {
+                    return { value: value, end: offset };
+                }
+            }
+        },
+    },
+
+    // Where the contents of the code section start in the module's bytes:
+    // the DWARF of the build counts code addresses from there.
+    qv_web_code_start__deps: ['$WasmBytes'],
+    qv_web_code_start: function() {
+        var bytes = WasmBytes.bytes();
+        var offset = 8; // past the magic number and the version
+        while (offset < bytes.length) {
+            var id = bytes[offset];
+            var size = WasmBytes.unsignedLeb128(bytes, offset + 1);
+            if (id === 10) {
+                return size.end;
+            }
+            offset = size.end + size.value;
+        }
+        return 0;
+    },
+
+    // __builtin_return_address, in the module's bytes. The engine names a
+    // calling frame by the offset of its call instruction; the return
+    // address is where that instruction ends, as the stop expects of a
+    // return address on every platform.
+    emscripten_return_address__deps: ['$WasmBytes'],
+    emscripten_return_address: function(level) {
+        var frames = new Error().stack.split('\n');
+        if (frames[0] == 'Error') {
+            frames.shift();
+        }
+        // Past this function and the one that asks; the engines write a
+        // frame of WebAssembly as ...wasm-function[INDEX]:0xOFFSET.
+        var frame = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frames[level + 2]);
+        if (!frame) {
+            return 0;
+        }
+        var call = Number(frame[1]);
+        var bytes = WasmBytes.bytes();
+        var CALL = 0x10;
+        var CALL_INDIRECT = 0x11;
+        if (bytes[call] === CALL) {
+            return WasmBytes.unsignedLeb128(bytes, call + 1).end;
+        }
+        if (bytes[call] === CALL_INDIRECT) {
+            var type = WasmBytes.unsignedLeb128(bytes, call + 1);
+            return WasmBytes.unsignedLeb128(bytes, type.end).end;
+        }
+        return call + 1;
+    },
+
+    qv_web_read__deps: ['$WebInput'],
+    qv_web_read: function(buffer, capacity, timeoutMs, arrival) {
+        function give() {
+            var oldest = WebInput.pending[0];
+            var count = Math.min(capacity, oldest.bytes.length);
+            HEAPU8.set(oldest.bytes.subarray(0, count), buffer);
+            HEAPF64[arrival >> 3] = oldest.time;
+            if (count === oldest.bytes.length) {
+                WebInput.pending.shift();
+            } else {
+                oldest.bytes = oldest.bytes.subarray(count);
+            }
+            return count;
+        }
+        return Asyncify.handleSleep(function(wakeUp) {
+            if (WebInput.pending.length > 0) {
+                wakeUp(give());
+                return;
+            }
+            // The program goes on inside this call; its end throws the
+            // exit status through it, which is no error here.
+            function resume(count) {
+                try {
+                    wakeUp(count);
+                } catch (thrown) {
+                    if (!(thrown instanceof ExitStatus)) {
+                        throw thrown;
+                    }
+                }
+            }
+            var timer = null;
+            WebInput.wake = function() {
+                WebInput.wake = null;
+                if (timer !== null) {
+                    clearTimeout(timer);
+                }
+                resume(give());
+            };
+            if (timeoutMs >= 0) {
+                timer = setTimeout(function() {
+                    WebInput.wake = null;
+                    resume(0);
+                }, timeoutMs);
+            }
+        });
+    },
+});

@@ -1,0 +1,114 @@
+// The dialogue in the page, screen by screen, as the tmux tests check the
+// native program: the same expected screens, cell by cell with the cursor.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import {
+    closing,
+    dateEntry,
+    exitStatus,
+    expectScreen,
+    fixture,
+    openProgram,
+    type,
+    typeLine,
+    withBrowser,
+} from "./browser.mjs";
+
+const BANNER = fixture("banner.txt");
+const INFO_PAGE = fixture("info_page.txt");
+
+const shared = withBrowser({ before, after });
+
+async function start(size) {
+    const { page, errors } = await openProgram(shared.browser, shared.server, size);
+    await expectScreen(page, BANNER, { column: 1, row: 12 });
+    return { page, errors };
+}
+
+describe("dialogue", () => {
+    it("runs choice 4 with 15, 10, 1582 to Friday and ends on Space with status 0", async () => {
+        const { page, errors } = await start();
+        for (const line of ["4", "15", "10", "1582"]) {
+            await typeLine(page, line);
+        }
+        const screen = [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("Venerdi'")];
+        await expectScreen(page, screen, { column: 1, row: 20 });
+        await type(page, [" "]);
+        assert.deepEqual(await exitStatus(page), { code: 0, status: "Programma terminato (codice 0)" });
+        await expectScreen(page, screen, { column: 1, row: 20 });
+        assert.deepEqual(errors, []);
+    });
+
+    it("shows the information page for choice 5, then two empty lines before the day prompt", async () => {
+        const { page } = await start({ cols: 80, rows: 40 });
+        await typeLine(page, "5");
+        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, "", "Giorno (gg):"], { column: 14, row: 32 });
+        for (const line of ["1", "3", "2000"]) {
+            await typeLine(page, line);
+        }
+        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, ...dateEntry(1, 3, 2000), ...closing("Mercoledi'")], {
+            column: 1,
+            row: 38,
+        });
+    });
+
+    it("takes 12 from the rest of the choice line \"5 12\" and waits for the month on the same row", async () => {
+        const { page } = await start({ cols: 80, rows: 40 });
+        await typeLine(page, "5 12");
+        await expectScreen(page, [...BANNER, "5 12", ...INFO_PAGE, "", "Giorno (gg): Mese (in numeri - mm):"], {
+            column: 37,
+            row: 32,
+        });
+    });
+
+    it("edits a line with Left, Home, End, Backspace and Esc", async () => {
+        const { page } = await start();
+        await typeLine(page, "4");
+        // Left, then typing overwrites: 19 becomes 15.
+        await type(page, ["1", "9", "ArrowLeft", "5", "Enter"]);
+        // Esc erases the whole line, the part right of the cursor too.
+        await type(page, ["7", "7", "ArrowLeft", "Escape"]);
+        await expectScreen(page, [...BANNER, "4", "", "Giorno (gg): 15", "Mese (in numeri - mm):"], {
+            column: 24,
+            row: 15,
+        });
+        // Backspace after Left does nothing; at the end it erases.
+        await type(page, ["1", "3", "ArrowLeft", "Backspace", "End", "Backspace", "0", "Enter"]);
+        // Home, then typing overwrites the first digit; End goes back.
+        await type(page, ["9", "5", "8", "Home", "1", "End", "2", "Enter"]);
+        await expectScreen(page, [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("Venerdi'")], {
+            column: 1,
+            row: 20,
+        });
+    });
+
+    it("writes the month line for month 13 and goes on to a result", async () => {
+        const { page } = await start();
+        for (const line of ["4", "1", "13", "2000"]) {
+            await typeLine(page, line);
+        }
+        await expectScreen(page, [
+            ...BANNER,
+            "4",
+            ...dateEntry(1, 13, 2000),
+            "Il mese risulta essere sbagliato.",
+            ...closing("Domenica"),
+        ]);
+    });
+
+    it("writes the two warning lines for the year 1500 before the result", async () => {
+        const { page } = await start();
+        for (const line of ["4", "1", "3", "1500"]) {
+            await typeLine(page, line);
+        }
+        await expectScreen(page, [
+            ...BANNER,
+            "4",
+            ...dateEntry(1, 3, 1500),
+            "Per gli anni inferiori alla riforma gregoriana (1582)",
+            "il programma fornisce una risposta sbagliata.",
+            ...closing("Lunedi'"),
+        ]);
+    });
+});
