@@ -68,9 +68,9 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_until(probe, what, timeout=TIMEOUT):
+def wait_until(probe, what):
     """Polls probe until it gives a true value, which is returned."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + TIMEOUT
     while True:
         value = probe()
         if value:
@@ -188,19 +188,18 @@ class Pane:
     def __exit__(self, *_):
         self.close()
 
-    def close(self):
-        """Ends the terminal, and whatever still runs there, and removes
-        the pane's directory."""
-        subprocess.run(["tmux", "-S", self.path("tmux.socket"), "kill-server"],
-                       env=self._environment, capture_output=True, timeout=TIMEOUT)
-        shutil.rmtree(self.dir, ignore_errors=True)
-        if self in Pane.opened:
-            Pane.opened.remove(self)
-
     def hang_up(self):
         """Ends the terminal under the program, keeping the pane's files."""
         subprocess.run(["tmux", "-S", self.path("tmux.socket"), "kill-server"],
                        env=self._environment, capture_output=True, timeout=TIMEOUT)
+
+    def close(self):
+        """Ends the terminal, and whatever still runs there, and removes
+        the pane's directory."""
+        self.hang_up()
+        shutil.rmtree(self.dir, ignore_errors=True)
+        if self in Pane.opened:
+            Pane.opened.remove(self)
 
     def tmux(self, *arguments):
         result = subprocess.run(["tmux", "-S", self.path("tmux.socket"), *arguments],
@@ -235,14 +234,13 @@ class Pane:
     def ended(self):
         return self.line_file("report")
 
-    def ending(self, timeout=TIMEOUT):
+    def ending(self):
         """'exit N' or 'signal N', once the program has ended."""
-        return wait_until(self.ended, "the program to end", timeout)
+        return wait_until(self.ended, "the program to end")
 
-    def shell_status(self, timeout=TIMEOUT):
+    def shell_status(self):
         """The status the pane's shell saw, once its script has run to the end."""
-        return int(wait_until(lambda: self.line_file("status"), "the pane's script to end",
-                              timeout))
+        return int(wait_until(lambda: self.line_file("status"), "the pane's script to end"))
 
     def stty_before_after(self):
         self.shell_status()

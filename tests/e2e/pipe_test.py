@@ -11,6 +11,7 @@ import subprocess
 import sys
 
 from screens import BANNER, INFO_PAGE, closing, date_entry
+from tmux_pane import TIMEOUT
 
 
 def crlf(rows):
@@ -20,7 +21,7 @@ def crlf(rows):
 
 def run(program, name, keys, status, expected):
     """Runs the program on `keys`; gives the failures found."""
-    result = subprocess.run([program], input=keys, capture_output=True, timeout=300)
+    result = subprocess.run([program], input=keys, capture_output=True, timeout=TIMEOUT)
     failures = []
     if result.returncode != status:
         failures.append(f"exit status {result.returncode}, expected {status}")
@@ -40,7 +41,7 @@ def main():
                     crlf(BANNER + ["5"] + INFO_PAGE + date_entry("29", "2", "2000") +
                          closing("Martedi'")))
     # The report follows the echo of the bad token; its place is the program's own.
-    first = subprocess.run([program], input=b"abc\n", capture_output=True, timeout=300).stdout
+    first = subprocess.run([program], input=b"abc\n", capture_output=True, timeout=TIMEOUT).stdout
     found = re.search(rb"^Runtime error 106 at \$([0-9A-F]{8})\r$", first, re.MULTILINE)
     if found is None:
         failures.append("FAIL (stop): no report line in the output")

@@ -17,8 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 from screens import CLOSING_PROMPT, OPENING_PROMPT  # noqa: E402
-from tmux_pane import (TITLE, Failure, Pane, check, cpu_ticks, process_state,  # noqa: E402
-                       wait_until)
+from tmux_pane import TITLE, Pane, check, cpu_ticks, process_state, wait_until  # noqa: E402
 
 SIGNAL_NAMES = {signal.SIGINT: "SIGINT", signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP",
                 signal.SIGQUIT: "SIGQUIT", signal.SIGPIPE: "SIGPIPE"}
@@ -33,8 +32,7 @@ def case(function):
     return function
 
 
-def expect(condition, message):
-    check(condition, message)
+expect = check
 
 
 def expect_equal(actual, expected, what):
