@@ -46,6 +46,7 @@ const Rows& info_page() {
     static const Rows rows = screen_fixture("info_page.txt");
     return rows;
 }
+
 const std::string DAY = "Giorno (gg): ";
 const std::string MONTH = "Mese (in numeri - mm): ";
 const std::string YEAR = "Anno (aaaa): ";

@@ -6,10 +6,11 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, TESTS)
 from tmux_pane import Failure, Pane, check  # noqa: E402
 
-SCREENS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "screens")
+SCREENS = os.path.join(TESTS, "screens")
 
 OPENING_PROMPT = "Premere 4+INVIO per proseguire, 5+INVIO per l'info."
 DAY_PROMPT = "Giorno (gg): "
