@@ -342,52 +342,34 @@ for result in json.load(open(sys.argv[1]))["results"]:
     done
 }
 
-# The terminal runs, each in a tmux server of its own.
-socket=qv-bench-$$
-terminal() { tmux -L "$socket" -f /dev/null "$@"; }
-
-# start_on_terminal COMMAND: a new 80x25 terminal running COMMAND.
-start_on_terminal() {
-    terminal kill-server 2>/dev/null || true
-    terminal new-session -d -x 80 -y 25 -s run "exec $1"
-    terminal set-option -t run remain-on-exit on >/dev/null
+# The terminal runs, each on a tmux server of its own, through the tests'
+# tmux driver: pane VERB [ARGUMENTS...] on the pane in $work/pane. The
+# interpreter is looked up once: a version manager's python3 may be a
+# script that takes longer to start than the driver takes to act.
+pane() {
+    [ -n "${pane_python:-}" ] || pane_python=$(python3 -c 'import sys; print(sys.executable)')
+    "$pane_python" tests/tmux_pane.py "$1" "$work/pane" "${@:2}"
 }
-screen_shows() { terminal capture-pane -p -t run | grep -qF "$1"; }
-pane_pid() { terminal display-message -p -t run '#{pane_pid}'; }
-pane_ended() { [ "$(terminal display-message -p -t run '#{pane_dead}')" = 1 ]; }
 
-# wait_until CHECK ARGUMENT: polls for up to 60 seconds.
-wait_until() {
-    local tries=0
-    until "$@"; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 600 ]; then
-            echo "terminal run stuck waiting for: $*" >&2
-            terminal capture-pane -p -t run >&2 || true
-            exit 1
-        fi
-        sleep 0.1
-    done
-}
+# start_on_terminal COMMAND...: a new 80x25 terminal running COMMAND.
+start_on_terminal() { pane start --columns 80 --rows 25 --locale C -- "$@"; }
 
 # Types the answers at each prompt, as a user would, up to the closing prompt.
 answer_on_terminal() {
-    local prompt_answer prompt answer
-    for prompt_answer in "per l'info.=4" "Giorno (gg):=31" "Mese (in numeri - mm):=12" \
-        "Anno (aaaa):=$LAST_YEAR"; do
-        prompt=${prompt_answer%=*}
-        answer=${prompt_answer##*=}
-        wait_until screen_shows "$prompt"
-        terminal send-keys -t run -l "$answer"
-        terminal send-keys -t run Enter
-    done
-    wait_until screen_shows "Premi INVIO per uscire."
+    pane answer "per l'info." 4 "Giorno (gg):" 31 "Mese (in numeri - mm):" 12 \
+        "Anno (aaaa):" "$LAST_YEAR"
+    pane wait-for "Premi INVIO per uscire."
 }
 
 finish_on_terminal() {
-    terminal send-keys -t run Enter
-    wait_until pane_ended
-    terminal kill-server
+    local ending
+    pane keys Enter
+    ending=$(pane wait-end)
+    pane close
+    if [ "$ending" != "exit 0" ]; then
+        echo "the terminal run ended with $ending" >&2
+        exit 1
+    fi
 }
 
 # CPU ticks (utime + stime), run time in ns and context switches of a process.
@@ -402,8 +384,8 @@ measure_terminal_wait() {
     start_on_terminal "$program"
     answer_on_terminal
     local pid ticks0 ns0 wake0 ticks1 ns1 wake1
-    pid=$(pane_pid)
-    sleep 0.5 # let the last echo settle
+    pid=$(pane pid)
+    pane wait-idle # the last echo drawn, the program waiting for the key
     ticks0=$(cpu_ticks "$pid")
     ns0=$(run_ns "$pid")
     wake0=$(wakeups "$pid")
@@ -431,11 +413,12 @@ measure_terminal_wait() {
 }
 
 measure_terminal_writes() {
-    start_on_terminal "strace -qq -e trace=$WRITE_CALLS -e signal=none -o $work/tty.strace $program"
+    start_on_terminal strace -qq -e trace="$WRITE_CALLS" -e signal=none -o "$work/tty.strace" \
+        "$program"
     answer_on_terminal
     finish_on_terminal
-    start_on_terminal "valgrind --tool=callgrind --compress-strings=no --compress-pos=no \
---callgrind-out-file=$work/tty.callgrind --log-file=$work/tty.valgrind $program"
+    start_on_terminal valgrind --tool=callgrind --compress-strings=no --compress-pos=no \
+        --callgrind-out-file="$work/tty.callgrind" --log-file="$work/tty.valgrind" "$program"
     answer_on_terminal
     finish_on_terminal
     local writes bytes flushes
@@ -463,7 +446,7 @@ measure_loop_in_process() {
 
 work=$(mktemp -d)
 cleanup() {
-    terminal kill-server 2>/dev/null || true
+    [ ! -d "$work/pane" ] || pane close || true
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "number_tokens.h"
 
 namespace mc = memory_console;
 
@@ -163,69 +164,26 @@ TEST_F(ConsoleWrite, StreamOutputPassesBytesUnchanged) {
 
 using ConsoleRead = ConsoleTest;
 
-struct TokenCase {
-    const char* line;
-    std::int32_t value;
-    bool invalid;
-    const char* left; // what read_integer leaves in the input buffer
-};
-
-const TokenCase TOKENS[] = {
-    {"42", 42, false, "\r\n"},
-    {"  +42  x", 42, false, "  x\r\n"},
-    {"0042", 42, false, "\r\n"},
-    {"-7", -7, false, "\r\n"},
-    {"-0", 0, false, "\r\n"},
-    {"000", 0, false, "\r\n"},
-    {"\t$1F", 31, false, "\r\n"},
-    {"$1f", 31, false, "\r\n"},
-    {"x1F", 31, false, "\r\n"},
-    {"X1f", 31, false, "\r\n"},
-    {"0x1f 9", 31, false, " 9\r\n"},
-    {"0X1F", 31, false, "\r\n"},
-    {"%101", 5, false, "\r\n"},
-    {"&17", 15, false, "\r\n"},
-    {"-$10", -16, false, "\r\n"},
-    {"2147483647", 2147483647, false, "\r\n"},
-    {"-2147483648", INT32_MIN, false, "\r\n"},
-    {"$FFFFFFFF", -1, false, "\r\n"},
-    {"$80000000", INT32_MIN, false, "\r\n"},
-    {"%11111111111111111111111111111111", -1, false, "\r\n"},
-    {"&37777777777", -1, false, "\r\n"},
-    {"2147483648", 0, true, "\r\n"},
-    {"-2147483649 5", 0, true, " 5\r\n"},
-    {"$100000000", 0, true, "\r\n"},
-    {"%111111111111111111111111111111111", 0, true, "\r\n"},
-    {"&40000000000", 0, true, "\r\n"},
-    {"-", 0, true, "\r\n"},
-    {"+", 0, true, "\r\n"},
-    {"$", 0, true, "\r\n"},
-    {"%", 0, true, "\r\n"},
-    {"&", 0, true, "\r\n"},
-    {"x", 0, true, "\r\n"},
-    {"0x", 0, true, "\r\n"},
-    {"12abc", 0, true, "\r\n"},
-    {"1.5", 0, true, "\r\n"},
-    {"1,5", 0, true, "\r\n"},
-    {"1e3", 0, true, "\r\n"},
-    {"%12", 0, true, "\r\n"},
-    {"&8", 0, true, "\r\n"},
-    {"$G", 0, true, "\r\n"},
-    {"--5", 0, true, "\r\n"},
-    {"+-5", 0, true, "\r\n"},
-    {"$-5", 0, true, "\r\n"},
-    {"00x5", 0, true, "\r\n"},
-};
-
+// Each token alone on its line, and between blanks and more text: the read
+// takes the token's value, leaves 106 pending for an invalid one, and keeps
+// the rest of the line from the blank after the token on.
 TEST_F(ConsoleRead, ReadIntegerConvertsOneTokenAndLeavesTheRest) {
-    for (const TokenCase& c : TOKENS) {
-        start();
-        mc::type(std::string(c.line) + "\r");
-        std::int32_t value = 12345;
-        EXPECT_EQ(mc::run([&] { value = read_integer(); }), 0) << c.line;
-        EXPECT_EQ(value, c.value) << c.line;
-        EXPECT_EQ(pending_io_error(), c.invalid ? 106 : 0) << c.line;
-        EXPECT_EQ(unread_input(), c.left) << c.line;
+    struct Line {
+        std::string before;
+        std::string after;
+    };
+    const Line lines[] = {{"", ""}, {" \t ", "  x"}};
+    for (const NumberToken& c : NUMBER_TOKENS) {
+        for (const Line& line : lines) {
+            const std::string typed = line.before + c.token + line.after;
+            start();
+            mc::type(typed + "\r");
+            std::int32_t value = 12345;
+            EXPECT_EQ(mc::run([&] { value = read_integer(); }), 0) << typed;
+            EXPECT_EQ(value, c.value) << typed;
+            EXPECT_EQ(pending_io_error(), c.valid ? 0 : 106) << typed;
+            EXPECT_EQ(unread_input(), line.after + "\r\n") << typed;
+        }
     }
 }
 

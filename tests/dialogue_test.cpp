@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,19 +20,33 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-const Rows BANNER = {
-    "",
-    "     ---------------------------------",
-    "     |                                |",
-    "     |  QUORBISTELMAVENTURO v. 1.0.1  |",
-    "     |           x86 - 32bit          |",
-    "     |                                |",
-    "     ---------------------------------",
-    "",
-    "   Realizzato dal team Quorbistelmaventuro nel 2026",
-    "",
-    "Premere 4+INVIO per proseguire, 5+INVIO per l'info.",
-};
+// The rows of a screen fixture in tests/screens, each ended by a line feed.
+Rows screen_fixture(const std::string& name) {
+    const std::string path = std::string(QV_SCREENS_DIR) + "/" + name;
+    std::ifstream file(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (text.empty() || text.back() != '\n') {
+        throw std::runtime_error("no screen fixture, or one whose last row has no end: " + path);
+    }
+    Rows rows;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        rows.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return rows;
+}
+
+const Rows& banner() {
+    static const Rows rows = screen_fixture("banner.txt");
+    return rows;
+}
+
+const Rows& info_page() {
+    static const Rows rows = screen_fixture("info_page.txt");
+    return rows;
+}
+
 const std::string DAY = "Giorno (gg): ";
 const std::string MONTH = "Mese (in numeri - mm): ";
 const std::string YEAR = "Anno (aaaa): ";
@@ -42,14 +59,6 @@ const std::string PRE_REFORM_2 = "il programma fornisce una risposta sbagliata."
 Rows operator+(Rows rows, const Rows& more) {
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;
-}
-
-Rows info_page() {
-    Rows page;
-    for (const Text line : INFO_PAGE_LINES) {
-        page.emplace_back(line);
-    }
-    return page;
 }
 
 // What a run shows from the date entry on, for one date typed in full.
@@ -129,14 +138,15 @@ class Dialogue : public ::testing::Test {
 
 TEST_F(Dialogue, Choice4AndFifteenthOctober1582ShowTheCompleteScreen) {
     EXPECT_EQ(run("4\r15\r10\r1582\r\r"), 0);
-    expect_screen(BANNER + Rows{"4"} + date_entry("15", "10", "1582") + closing("Venerdi'"), 1, 20);
+    expect_screen(banner() + Rows{"4"} + date_entry("15", "10", "1582") + closing("Venerdi'"), 1,
+                  20);
     EXPECT_EQ(memory_console::keys_left(), 0u);
     EXPECT_EQ(memory_console::stdout_output(), "");
 }
 
 TEST_F(Dialogue, Choice5ShowsThePageThenTwoEmptyLinesBeforeTheDayPrompt) {
     EXPECT_EQ(run("5\r", 80, 40), -1);
-    expect_screen(BANNER + Rows{"5"} + info_page() + Rows{"", DAY}, 14, 32);
+    expect_screen(banner() + Rows{"5"} + info_page() + Rows{"", DAY}, 14, 32);
 }
 
 // Whatever the choice, only a value of 5 shows the page.
@@ -152,7 +162,7 @@ TEST_F(Dialogue, OnlyAChoiceReadAs5ShowsThePage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);
         EXPECT_EQ(run(std::string(c.choice) + "\r", 80, 40), -1);
-        const Rows before_date = BANNER + Rows{c.choice} + (c.page ? info_page() : Rows{});
+        const Rows before_date = banner() + Rows{c.choice} + (c.page ? info_page() : Rows{});
         expect_screen(before_date + Rows{"", DAY}, 14,
                       static_cast<std::uint32_t>(before_date.size()) + 2);
     }
@@ -162,7 +172,7 @@ TEST_F(Dialogue, OnlyAChoiceReadAs5ShowsThePage) {
 // echo and no line end, so the month prompt follows on the same row.
 TEST_F(Dialogue, ChoiceLine5Then12GivesTheDayAndWaitsForTheMonth) {
     EXPECT_EQ(run("5 12\r", 80, 40), -1);
-    expect_screen(BANNER + Rows{"5 12"} + info_page() + Rows{"", DAY + MONTH}, 37, 32);
+    expect_screen(banner() + Rows{"5 12"} + info_page() + Rows{"", DAY + MONTH}, 37, 32);
 }
 
 // A stop report starts at the cursor, right below the echo of the typing.
@@ -173,14 +183,14 @@ TEST_F(Dialogue, BadNumbersStopWithTheirReportAtTheCursor) {
         Rows before_report;
     };
     const Case cases[] = {
-        {"32768\r", ERROR_RANGE, BANNER + Rows{"32768"}},
-        {"-32769\r", ERROR_RANGE, BANNER + Rows{"-32769"}},
-        {"abc\r", ERROR_INVALID_NUMBER, BANNER + Rows{"abc"}},
-        {"4\r1.5\r", ERROR_INVALID_NUMBER, BANNER + Rows{"4", "", DAY + "1.5"}},
-        {"4\r1\r3\r40000\r", ERROR_RANGE, BANNER + Rows{"4"} + date_entry("1", "3", "40000")},
+        {"32768\r", ERROR_RANGE, banner() + Rows{"32768"}},
+        {"-32769\r", ERROR_RANGE, banner() + Rows{"-32769"}},
+        {"abc\r", ERROR_INVALID_NUMBER, banner() + Rows{"abc"}},
+        {"4\r1.5\r", ERROR_INVALID_NUMBER, banner() + Rows{"4", "", DAY + "1.5"}},
+        {"4\r1\r3\r40000\r", ERROR_RANGE, banner() + Rows{"4"} + date_entry("1", "3", "40000")},
         // 4 + 32767 fits, the day number of 32767 December does not.
         {"4\r32767\r12\r2000\r", ERROR_RANGE,
-         BANNER + Rows{"4"} + date_entry("32767", "12", "2000")},
+         banner() + Rows{"4"} + date_entry("32767", "12", "2000")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -214,7 +224,7 @@ TEST_F(Dialogue, MessageLinesStandBetweenTheYearLineAndTheResult) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         EXPECT_EQ(run(c.keys), 0);
-        const Rows shown = BANNER + Rows{"4"} + c.entry + c.messages + closing(c.name);
+        const Rows shown = banner() + Rows{"4"} + c.entry + c.messages + closing(c.name);
         expect_screen(shown, 1, static_cast<std::uint32_t>(shown.size()) + 1);
     }
 }
@@ -222,7 +232,7 @@ TEST_F(Dialogue, MessageLinesStandBetweenTheYearLineAndTheResult) {
 // Day -1 of January 2001 counts to -1: the line names 30 December 2000.
 TEST_F(Dialogue, NegativeIndexShowsTheWeekdayOfTheOffsetDate) {
     EXPECT_EQ(run("4\r-1\r1\r2001\r\r"), 0);
-    expect_screen(BANNER + Rows{"4"} + date_entry("-1", "1", "2001") + closing("Sabato"), 1, 20);
+    expect_screen(banner() + Rows{"4"} + date_entry("-1", "1", "2001") + closing("Sabato"), 1, 20);
 }
 
 TEST_F(Dialogue, AnyClosingKeyEndsTheRunWithStatusZero) {
@@ -230,7 +240,8 @@ TEST_F(Dialogue, AnyClosingKeyEndsTheRunWithStatusZero) {
         SCOPED_TRACE(static_cast<int>(key[0]));
         EXPECT_EQ(run(std::string("4\r1\r1\r2000\r") + key + "more"), 0);
         EXPECT_EQ(memory_console::keys_left(), 4u) << "the keys after the closing one stay";
-        expect_screen(BANNER + Rows{"4"} + date_entry("1", "1", "2000") + closing("Sabato"), 1, 20);
+        expect_screen(banner() + Rows{"4"} + date_entry("1", "1", "2000") + closing("Sabato"), 1,
+                      20);
     }
     EXPECT_EQ(run("4\r1\r1\r2000\r"), -1) << "without a key the run waits";
 }
@@ -245,12 +256,12 @@ TEST_F(Dialogue, FunctionKeyEndsTheRunToo) {
 
 TEST_F(Dialogue, ShortWindowScrollsTheRunUp) {
     const Rows transcript =
-        BANNER + Rows{"4"} + date_entry("15", "10", "1582") + closing("Venerdi'");
+        banner() + Rows{"4"} + date_entry("15", "10", "1582") + closing("Venerdi'");
     EXPECT_EQ(run("4\r15\r10\r1582\r\r", 80, 10), 0);
     expect_screen(tail_of(transcript) + Rows{""}, 1, 10);
 
     const Rows with_page =
-        BANNER + Rows{"5"} + info_page() + date_entry("1", "3", "2000") + closing("Mercoledi'");
+        banner() + Rows{"5"} + info_page() + date_entry("1", "3", "2000") + closing("Mercoledi'");
     EXPECT_EQ(run("5\r1\r3\r2000\r\r", 80, 25), 0);
     expect_screen(tail_of(with_page) + Rows{""}, 1, 25);
 }

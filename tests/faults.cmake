@@ -5,29 +5,11 @@
 # never, and windows of odd sizes. The valgrind case runs in its own CI
 # step, on a build without sanitizers.
 if(NOT WIN32)
-    set(fault_cases
-        ctrl_c
-        ctrl_backslash
-        sigterm
-        sighup
-        sigpipe
-        run_time_stop
-        stop_and_continue
-        all_bytes_through_a_pipe
-        all_characters_through_send_keys
-        all_bytes_through_send_keys
-        one_mebibyte_line
-        stdin_from_dev_null
-        stdin_without_final_line_end
-        stdin_pipe_never_closed
-        window_1x1
-        window_1x200
-        window_300x3
-    )
     qv_program_command(quorbistelmaventuro program_command)
+    qv_script_cases(${CMAKE_CURRENT_SOURCE_DIR}/faults/faults.py fault_cases)
     foreach(case IN LISTS fault_cases)
         add_test(NAME faults.${case}
-            COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/faults/faults.py
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/faults/faults.py
                 ${program_command} ${case})
         set_tests_properties(faults.${case} PROPERTIES TIMEOUT 180 LABELS faults)
     endforeach()

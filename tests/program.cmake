@@ -6,6 +6,10 @@ add_executable(qv_program_tests
 )
 target_link_libraries(qv_program_tests PRIVATE qv_project_flags qv_dialogue qv_platform_memory
                       GTest::gtest GTest::gtest_main)
+# The expected screens the script tests read too. (A Windows build reads the
+# same path under Wine, through its drive for the Unix root.)
+target_compile_definitions(qv_program_tests PRIVATE
+                           QV_SCREENS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/screens")
 gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)
 
 # The real program: in a tmux pane, and on pipes.
@@ -13,11 +17,11 @@ gtest_discover_tests(qv_program_tests DISCOVERY_MODE PRE_TEST)
 if(NOT WIN32)
     set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
     qv_program_command(quorbistelmaventuro program_command)
-    foreach(case IN ITEMS complete_screen info_page_tall info_page_short narrow_window
-                          stop_not_a_number stop_out_of_range)
+    qv_script_cases(${e2e}/tmux_test.py e2e_cases)
+    foreach(case IN LISTS e2e_cases)
         add_test(NAME e2e_tmux_${case}
-                 COMMAND bash ${e2e}/tmux_test.sh ${program_command} ${case})
+                 COMMAND ${Python3_EXECUTABLE} ${e2e}/tmux_test.py ${case} ${program_command})
     endforeach()
     add_test(NAME e2e_pipe_transcript
-             COMMAND bash ${e2e}/pipe_test.sh ${program_command})
+             COMMAND ${Python3_EXECUTABLE} ${e2e}/pipe_test.py ${program_command})
 endif()

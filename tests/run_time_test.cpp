@@ -77,10 +77,6 @@ TEST_F(RunTime, ReportShowsAtTheCursorAfterTheDialogue) {
     expect_cursor(1, 5);
 }
 
-[[gnu::noinline]] void store_out_of_range() {
-    check_range16(40000);
-}
-
 // Two checks in one function, each of which can fail: their failure calls
 // are alike, and the optimiser must not merge them into one.
 std::int16_t stored_pair[2];
@@ -97,22 +93,6 @@ TEST_F(RunTime, ChecksInOneFunctionHaveTheirOwnPlaces) {
     start();
     EXPECT_EQ(mc::run([] { store_pair(0, -40000); }), 201);
     EXPECT_NE(place(mc::stdout_output()), first);
-}
-
-TEST_F(RunTime, PlaceNamesTheCheckThatFailed) {
-    const auto place = [](const std::string& report) { return report.substr(22, 8); };
-    start();
-    mc::run(store_out_of_range);
-    const std::string first = place(mc::stdout_output());
-    start();
-    mc::run(store_out_of_range);
-    EXPECT_EQ(place(mc::stdout_output()), first) << "the same check, the same place";
-    start();
-    mc::run([] {
-        set_io_error(106);
-        check_io();
-    });
-    EXPECT_NE(place(mc::stdout_output()), first) << "another check, another place";
 }
 
 TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {

@@ -36,18 +36,11 @@ if(QV_STATIC)
 endif()
 
 set(terminal_driver ${CMAKE_CURRENT_SOURCE_DIR}/terminal/terminal_test.py)
-execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${terminal_driver} --list
-    OUTPUT_VARIABLE terminal_cases
-    OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY
-)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${terminal_driver})
-string(REPLACE "\n" ";" terminal_cases "${terminal_cases}")
+qv_script_cases(${terminal_driver} terminal_cases)
 foreach(case IN LISTS terminal_cases)
     add_test(NAME terminal.${case}
         COMMAND ${Python3_EXECUTABLE} ${terminal_driver} ${case}
             $<TARGET_FILE:qv_terminal_exerciser> $<TARGET_FILE:qv_terminal_exerciser_fixed>
             ${CMAKE_ADDR2LINE} ${CMAKE_CROSSCOMPILING_EMULATOR})
-    set_tests_properties(terminal.${case} PROPERTIES TIMEOUT 60)
+    set_tests_properties(terminal.${case} PROPERTIES TIMEOUT 180)
 endforeach()

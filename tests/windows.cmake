@@ -30,9 +30,10 @@ add_test(NAME windows.resources
                  $<TARGET_FILE:quorbistelmaventuro>)
 set_tests_properties(windows.resources PROPERTIES ENVIRONMENT QV_OBJDUMP=${CMAKE_OBJDUMP})
 
-foreach(case IN ITEMS complete_screen info_page stop_not_a_number editing)
+qv_script_cases(${windows_tests}/wine_tmux_test.py wine_tmux_cases)
+foreach(case IN LISTS wine_tmux_cases)
     add_test(NAME windows.tmux_${case}
-             COMMAND bash ${windows_tests}/wine_tmux_test.sh ${case}
+             COMMAND ${Python3_EXECUTABLE} ${windows_tests}/wine_tmux_test.py ${case}
                      $<TARGET_FILE:quorbistelmaventuro> ${CMAKE_CROSSCOMPILING_EMULATOR})
     set_tests_properties(windows.tmux_${case} PROPERTIES TIMEOUT 300 LABELS windows
                          ENVIRONMENT QV_ADDR2LINE=${CMAKE_ADDR2LINE})
@@ -41,5 +42,6 @@ endforeach()
 # The pipe transcripts run the program as a command of its own.
 qv_program_command(quorbistelmaventuro program_command)
 add_test(NAME windows.pipe_transcript
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pipe_test.sh ${program_command})
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/pipe_test.py
+                 ${program_command})
 set_tests_properties(windows.pipe_transcript PROPERTIES TIMEOUT 300 LABELS windows)

@@ -52,7 +52,12 @@
 
     async function openPage() {
         const [program] = await Promise.all([
-            fetch("quorbistelmaventuro.wasm").then((response) => response.arrayBuffer()),
+            fetch("quorbistelmaventuro.wasm").then(function (response) {
+                if (!response.ok) {
+                    throw new Error(response.statusText);
+                }
+                return response.arrayBuffer();
+            }),
             document.fonts.load("16px \"" + FONT + "\""),
         ]);
         const terminal = new Terminal({

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fault and hostile-input tests of the real program in a tmux pane.
 
-Usage: faults.py PROGRAM CASE
+    faults.py PROGRAM CASE
+    faults.py --list      every case but valgrind, which has a CI step of its own
 
 Each case starts the program in a pane of its own and prints one line
 telling its outcome; any departure from what the case expects ends it
@@ -12,22 +13,26 @@ import signal
 import sys
 import time
 
-from tmux_pane import TITLE, Pane, wait_until
-
-OPENING_PROMPT = "Premere 4+INVIO per proseguire, 5+INVIO per l'info."
-CLOSING_PROMPT = "Premi INVIO per uscire."
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+from screens import CLOSING_PROMPT, OPENING_PROMPT  # noqa: E402
+from tmux_pane import TITLE, Pane, check, cpu_ticks, process_state, wait_until  # noqa: E402
 
 SIGNAL_NAMES = {signal.SIGINT: "SIGINT", signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP",
                 signal.SIGQUIT: "SIGQUIT", signal.SIGPIPE: "SIGPIPE"}
 
 
-class Failure(Exception):
-    pass
+CASES = {}
+OWN_STEP = {"valgrind"}  # not listed: it needs a build without sanitizers
 
 
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
+def case(function):
+    CASES[function.__name__[len("case_"):]] = function
+    return function
+
+
+expect = check
 
 
 def expect_equal(actual, expected, what):
@@ -50,26 +55,17 @@ def no_colours(pane):
     return "\x1b[" not in pane.styled_screen()
 
 
-def cpu_ticks(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime and stime
-
-
-def process_state(pid):
-    return open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0]
-
-
 # Signals and stops: the program is mid-line, in raw mode, when it ends.
 
 
-def start_mid_line(program, **options):
-    pane = Pane(program, **options)
+def start_mid_line(program):
+    pane = Pane([program])
     pane.wait_for_text(OPENING_PROMPT)
     pane.type("4\r")
     pane.wait_for_text("Giorno (gg):")
     pane.type("1")
     pane.wait_for_text("Giorno (gg): 1")
-    expect(pane.stty_now() != pane.file("stty.before").strip(), "the terminal is not in raw mode")
+    expect(pane.stty_now() != pane.before, "the terminal is not in raw mode")
     return pane
 
 
@@ -78,47 +74,54 @@ def ended_by(pane, number):
     return f"ended by {SIGNAL_NAMES[number]} ({number}), {expect_modes_restored(pane)}"
 
 
+@case
 def case_ctrl_c(program):
     pane = start_mid_line(program)
-    pane.send_hex(b"\x03")
+    pane.send_bytes(b"\x03")
     return pane, ended_by(pane, signal.SIGINT)
 
 
+@case
 def case_ctrl_backslash(program):
     pane = start_mid_line(program)
-    pane.send_hex(b"\x1c")
+    pane.send_bytes(b"\x1c")
     return pane, ended_by(pane, signal.SIGQUIT)
 
 
 def ended_by_kill(program, number):
     pane = start_mid_line(program)
-    os.kill(pane.program_pid(), number)
+    os.kill(pane.pid(), number)
     return pane, ended_by(pane, number)
 
 
+@case
 def case_sigterm(program):
     return ended_by_kill(program, signal.SIGTERM)
 
 
+@case
 def case_sighup(program):
     return ended_by_kill(program, signal.SIGHUP)
 
 
+@case
 def case_sigpipe(program):
     # The output goes to a reader that holds the pipe open and reads
     # nothing; once the program waits for a key, the reader goes, and the
     # echo of the next key meets a pipe with no reader.
     reader = "sh -c 'echo $$ > reader.pid; exec sleep 100000'"
-    pane = Pane(program, command=f"$PROGRAM | {reader}")
-    wait_until(lambda: pane.file("stty.before") and
-               pane.stty_now() != pane.file("stty.before").strip(), what="raw mode")
-    wait_for_idle(pane)
-    os.kill(int(wait_until(lambda: pane.file("reader.pid"), what="the reader")), signal.SIGTERM)
-    time.sleep(0.2)
+    pane = Pane([program], command=f"{{program}} | {reader}")
+    wait_until(lambda: pane.stty_now() != pane.before, "raw mode")
+    pane.wait_for_idle()
+    reader_pid = int(wait_until(lambda: pane.line_file("reader.pid"), "the reader"))
+    os.kill(reader_pid, signal.SIGTERM)
+    # Gone, or a zombie: either way its end of the pipe is closed.
+    wait_until(lambda: process_state(reader_pid) in (None, "Z"), "the reader to end")
     pane.type("4")
     return pane, ended_by(pane, signal.SIGPIPE)
 
 
+@case
 def case_run_time_stop(program):
     pane = start_mid_line(program)
     pane.type("x\r")
@@ -127,17 +130,18 @@ def case_run_time_stop(program):
     return pane, f"run-time stop 106, exit status 106, {expect_modes_restored(pane)}"
 
 
+@case
 def case_stop_and_continue(program):
     pane = start_mid_line(program)
     raw = pane.stty_now()
-    original = pane.file("stty.before").strip()
-    pid = pane.program_pid()
+    original = pane.before
+    pid = pane.pid()
     os.kill(pid, signal.SIGTSTP)
-    wait_until(lambda: process_state(pid) == "T", what="the program to stop")
-    wait_until(lambda: pane.stty_now() == original, what="the terminal's own modes while stopped")
+    wait_until(lambda: process_state(pid) == "T", "the program to stop")
+    wait_until(lambda: pane.stty_now() == original, "the terminal's own modes while stopped")
     os.kill(pid, signal.SIGCONT)
-    wait_until(lambda: process_state(pid) != "T", what="the program to go on")
-    wait_until(lambda: pane.stty_now() == raw, what="raw mode back after SIGCONT")
+    wait_until(lambda: process_state(pid) != "T", "the program to go on")
+    wait_until(lambda: pane.stty_now() == raw, "raw mode back after SIGCONT")
     pane.type("5\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
     screen = pane.screen()
@@ -177,11 +181,12 @@ def expect_glyph_cells(cells, stored):
 
 
 def expect_terminal_untouched(pane, state_before):
-    expect_equal(pane.terminal_state(), state_before, "the pane's title and modes")
+    expect_equal(pane.modes(), state_before, "the pane's title and modes")
     expect(TITLE in state_before, "the pane's title was not set")
     expect(no_colours(pane), "cells in other colours")
 
 
+@case
 def case_all_bytes_through_a_pipe(program):
     # Every byte value on one line, the keys that edit or end the line first
     # (on an empty line they change nothing but the two line ends), and the
@@ -189,17 +194,17 @@ def case_all_bytes_through_a_pipe(program):
     editing = [0, 8, 19, 25, 26, 27, 10, 13]
     stored = [b for b in range(1, 256) if b not in editing]
     data = bytes(editing + stored)
-    pane = Pane(program, command="(cat bytes.bin; exec sleep 100000) | $PROGRAM",
+    pane = Pane([program], command="(cat bytes.bin; exec sleep 100000) | {program}",
                 files={"bytes.bin": data})
     pane.wait_for_text(OPENING_PROMPT)
-    state = pane.terminal_state()
+    state = pane.modes()
     expect(no_colours(pane), "the banner is in other colours")
     first_row = prompt_row(pane) + 3  # after the choice's two empty lines
     drawn = [b for b in stored if b != 7]  # BEL takes no cell
     columns = 80
     end = (first_row + len(drawn) // columns, len(drawn) % columns)
-    wait_until(lambda: pane.cursor() == (end[1], end[0]), what=f"the cursor at {end}")
-    time.sleep(0.3)
+    wait_until(lambda: pane.cursor() == (end[1], end[0]), f"the cursor at {end}")
+    pane.wait_for_idle()
     expect_equal(pane.cursor(), (end[1], end[0]), "the cursor after the echo")
     expect_glyph_cells(echo_cells(pane, first_row), drawn)
     expect_terminal_untouched(pane, state)
@@ -225,15 +230,16 @@ def windows_1252_text():
     return stored, text
 
 
+@case
 def case_all_characters_through_send_keys(program):
-    pane = Pane(program)
+    pane = Pane([program])
     pane.wait_for_text(OPENING_PROMPT)
-    state = pane.terminal_state()
+    state = pane.modes()
     stored, text = windows_1252_text()
     pane.type(text)
     first_row = prompt_row(pane) + 1
     end = (first_row + len(stored) // 80, len(stored) % 80)
-    wait_until(lambda: pane.cursor() == (end[1], end[0]), what=f"the cursor at {end}")
+    wait_until(lambda: pane.cursor() == (end[1], end[0]), f"the cursor at {end}")
     cells = echo_cells(pane, first_row)
     expect_glyph_cells(cells, stored)
     for cell, byte, typed in zip(cells, stored, text):
@@ -247,22 +253,22 @@ def case_all_characters_through_send_keys(program):
                   f"itself, title, modes and colours unchanged, {expect_modes_restored(pane)}")
 
 
+@case
 def case_all_bytes_through_send_keys(program):
     # Raw bytes 0 to 255 as a terminal would pass them, but for the two
     # that end the process (Ctrl+C, Ctrl+\): the program must stay, draw
     # whatever it keeps one cell each, and leave the pane as it was.
-    pane = Pane(program)
+    pane = Pane([program])
     pane.wait_for_text(OPENING_PROMPT)
-    state = pane.terminal_state()
-    pane.send_hex(bytes(b for b in range(256) if b not in (0x03, 0x1C)))
-    time.sleep(0.2)
-    wait_for_idle(pane)
+    state = pane.modes()
+    pane.send_bytes(bytes(b for b in range(256) if b not in (0x03, 0x1C)))
+    pane.wait_for_idle()
     expect(pane.file("report") is None, f"the program ended: {pane.file('report')}")
     for row in pane.rows():
         expect(len(row) <= 80, "a row holds more characters than cells")
         expect(all(not (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0) for c in row), "a control drawn")
     expect_terminal_untouched(pane, state)
-    pane.send_hex(b"\x1c")
+    pane.send_bytes(b"\x1c")
     return pane, (f"bytes 0..255 but 3 and 28 sent raw: program alive, title, modes and "
                   f"colours unchanged, then Ctrl+\\: {ended_by(pane, signal.SIGQUIT)}")
 
@@ -275,18 +281,19 @@ def peak_memory_kib(pid):
 def memory_after_choice_line(program, line):
     """Types `line` as the choice through a FIFO kept open, and gives the
     program's peak resident memory once it waits for the day, then the pane."""
-    pane = Pane(program, command="$PROGRAM < choice.fifo", fifos=["choice.fifo"])
-    fifo = open(os.path.join(pane.dir, "choice.fifo"), "wb")
+    pane = Pane([program], command="{program} < choice.fifo", fifos=["choice.fifo"])
+    fifo = open(pane.path("choice.fifo"), "wb")
     fifo.write(line)
     fifo.flush()
     pane.wait_for_text("Giorno (gg):")
-    wait_for_idle(pane)
-    peak_kib = peak_memory_kib(pane.program_pid())
+    pane.wait_for_idle()
+    peak_kib = peak_memory_kib(pane.pid())
     fifo.close()  # the end of input at the day prompt: stop 100
     expect_equal(pane.ending(), "exit 100", "how the program ended")
     return peak_kib, pane
 
 
+@case
 def case_one_mebibyte_line(program):
     # A line of zeros: its first 254 bytes make the valid token 0, so the
     # program goes on and its memory can be read while it waits.
@@ -301,15 +308,17 @@ def case_one_mebibyte_line(program):
                   f"against {baseline_kib} KiB after a one-byte line")
 
 
+@case
 def case_stdin_from_dev_null(program):
-    pane = Pane(program, command="$PROGRAM < /dev/null")
+    pane = Pane([program], command="{program} < /dev/null")
     pane.wait_for_text("Runtime error 100 at $")
     expect_equal(pane.ending(), "exit 100", "how the program ended")
     return pane, "standard input /dev/null: stop 100 (end of input) at once, exit 100"
 
 
+@case
 def case_stdin_without_final_line_end(program):
-    pane = Pane(program, command="$PROGRAM < date.txt", files={"date.txt": b"4\n15\n10\n1582"})
+    pane = Pane([program], command="{program} < date.txt", files={"date.txt": b"4\n15\n10\n1582"})
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     screen = pane.screen()
     expect("Anno (aaaa): 1582" in screen, "the last, unended line was not taken")
@@ -317,12 +326,14 @@ def case_stdin_without_final_line_end(program):
     return pane, "a file without a final line end: its last line counts, Venerdi', exit 0"
 
 
+@case
 def case_stdin_pipe_never_closed(program):
-    pane = Pane(program, command="exec sleep 100000 | $PROGRAM")
+    pane = Pane([program], command="exec sleep 100000 | {program}")
     pane.wait_for_text(OPENING_PROMPT)
-    pid = pane.program_pid()
-    time.sleep(0.5)
+    pid = pane.pid()
+    pane.wait_for_idle()
     before = cpu_ticks(pid)
+    # What is measured is the processor time over an interval of waiting.
     time.sleep(3)
     used = cpu_ticks(pid) - before
     expect(pane.file("report") is None, "the program ended")
@@ -333,34 +344,17 @@ def case_stdin_pipe_never_closed(program):
     return pane, f"a pipe never closed: waits, {used} clock ticks of processor time in 3 s"
 
 
-def wait_for_idle(pane, seconds=30.0):
-    """Waits until the program has used no processor time and the screen has
-    not changed for half a second: it is waiting for a key."""
-    pid = pane.program_pid()
-    last = [None, time.monotonic()]
-
-    def idle():
-        now = (cpu_ticks(pid), pane.screen(), pane.cursor())
-        if now != last[0]:
-            last[0], last[1] = now, time.monotonic()
-            return False
-        return time.monotonic() - last[1] > 0.5
-
-    wait_until(idle, seconds, "the program to wait")
-
-
 # Windows of odd sizes: a whole run, each with what its last rows must show.
 
 DATE_RUN = "4\r15\r10\r1582\r"
 
 
 def window_run(program, columns, rows):
-    pane = Pane(program, columns=columns, rows=rows)
-    pane.program_pid()
-    wait_until(lambda: pane.file("stty.before") and
-               pane.stty_now() != pane.file("stty.before").strip(), what="raw mode")
+    pane = Pane([program], columns=columns, rows=rows)
+    pane.pid()
+    wait_until(lambda: pane.stty_now() != pane.before, "raw mode")
     pane.type(DATE_RUN)
-    wait_for_idle(pane)
+    pane.wait_for_idle()
     return pane
 
 
@@ -370,12 +364,14 @@ def finish_window_run(pane, what):
     return pane, f"{what}, exit 0, {expect_modes_restored(pane)}"
 
 
+@case
 def case_window_1x1(program):
     pane = window_run(program, 1, 1)
     expect_equal(pane.cursor(), (0, 0), "the cursor")
     return finish_window_run(pane, "1x1 window: the run goes through")
 
 
+@case
 def case_window_1x200(program):
     pane = window_run(program, 1, 200)
     rows = pane.screen().split("\n")
@@ -387,6 +383,7 @@ def case_window_1x200(program):
     return finish_window_run(pane, "1x200 window: every byte wraps, the closing prompt runs down the column")
 
 
+@case
 def case_window_300x3(program):
     pane = window_run(program, 300, 3)
     expect_equal(pane.screen().split("\n"), ["", CLOSING_PROMPT, ""], "the last three rows")
@@ -394,47 +391,57 @@ def case_window_300x3(program):
     return finish_window_run(pane, "300x3 window: scrolled to the closing prompt")
 
 
+def day_prompt_line(pane, typed):
+    """The day prompt's row shows `typed`, with the cursor after it."""
+    rows = pane.rows()
+    row = next((i for i, text in enumerate(rows) if text.startswith("Giorno (gg):")), None)
+    return row is not None and rows[row] == ("Giorno (gg): " + typed).rstrip() \
+        and pane.cursor() == (13 + len(typed), row)
+
+
+@case
 def case_valgrind(program):
-    checked = f"valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite {program}"
+    checked = ["valgrind", "-q", "--error-exitcode=1", "--leak-check=full",
+               "--errors-for-leak-kinds=definite", program]
     pane = Pane(checked)
-    pane.wait_for_text(OPENING_PROMPT, seconds=60)
-    tool = os.path.basename(os.readlink(f"/proc/{pane.program_pid()}/exe"))
+    pane.wait_for_text(OPENING_PROMPT)
+    tool = os.path.basename(os.readlink(f"/proc/{pane.pid()}/exe"))
     expect(tool.startswith("memcheck"), f"the program runs under {tool}, not valgrind's memcheck")
     pane.type("5\r")
-    pane.wait_for_text("Giorno (gg):", seconds=30)
-    pane.type("1\x1b")
-    time.sleep(0.3)  # a lone Esc, not the start of a sequence: the line is erased
+    wait_until(lambda: day_prompt_line(pane, ""), "the day prompt")
+    pane.type("1")
+    wait_until(lambda: day_prompt_line(pane, "1"), "the echo of 1")
+    pane.type("\x1b")  # a lone Esc, not the start of a sequence: the line is erased
+    wait_until(lambda: day_prompt_line(pane, ""), "the line erased by Esc")
     pane.type("29\r2\r200")
-    pane.send_hex(b"\x1b[H2\x1b[F0\r")  # Home, overwrite the 2, End, one more 0
-    pane.wait_for_text(CLOSING_PROMPT, seconds=30)
+    pane.send_bytes(b"\x1b[H2\x1b[F0\r")  # Home, overwrite the 2, End, one more 0
+    pane.wait_for_text(CLOSING_PROMPT)
     expect("Giorno della settimana: Martedi'" in pane.screen(), "29.2.2000 is not a Tuesday")
     pane.type("\r")
-    expect_equal(pane.ending(seconds=30), "exit 0", "valgrind's verdict")
-    piped = Pane(checked, command="printf 'x\\n' | $PROGRAM")
-    try:
-        expect_equal(piped.ending(seconds=60), "exit 106", "valgrind's verdict on a stop")
-    finally:
-        piped.close()
+    expect_equal(pane.ending(), "exit 0", "valgrind's verdict")
+    piped = Pane(checked, command="printf 'x\\n' | {program}")
+    expect_equal(piped.ending(), "exit 106", "valgrind's verdict on a stop")
+    piped.close()
     return pane, "valgrind clean on a terminal run (page, editing keys, result) and on a piped stop"
 
 
 def main():
-    program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    run = globals().get(f"case_{case}")
-    if run is None:
-        sys.exit(f"no case {case}")
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(name for name in CASES if name not in OWN_STEP))
+        return 0
+    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if name not in CASES:
+        sys.exit(f"no case {name}")
     try:
-        _, outcome = run(program)
-        print(f"{case}: {outcome}")
+        _, outcome = CASES[name](program)
+        print(f"{name}: {outcome}")
     except Exception as error:
-        print(f"{case}: FAILED: {error}")
+        print(f"{name}: FAILED: {error}")
         if Pane.opened:
             print(Pane.opened[-1].screen())
-        raise SystemExit(1)
-    finally:
-        for pane in Pane.opened:
-            pane.close()
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

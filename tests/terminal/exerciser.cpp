@@ -11,6 +11,8 @@
 //   grid   writes that wrap, fill the bottom-right cell and scroll, each
 //          step followed by a key request, for a window of 20 by 6
 //   wait   one key request, then the normal end
+//   range  reads a number and keeps it as a 16-bit value: outside
+//          -32768..32767 the range check stops the program
 #include <cstdint>
 #include <cstring>
 
@@ -48,6 +50,13 @@ void write_checked_line(Text text) {
     const std::int32_t value = read_integer();
     check_io();
     return value;
+}
+
+// The range check in a function of its own, so that a stop report names
+// another place than the read's.
+[[gnu::noinline]] void write_as_16_bits(std::int32_t value) {
+    write_number(check_range16(value));
+    write_checked_line({});
 }
 
 void read_numbers() {
@@ -154,6 +163,8 @@ int main(int argc, char** argv) {
         fill_grid();
     } else if (std::strcmp(scenario, "wait") == 0) {
         write_and_wait("wait");
+    } else if (std::strcmp(scenario, "range") == 0) {
+        write_as_16_bits(read_checked_number());
     } else {
         read_numbers();
     }

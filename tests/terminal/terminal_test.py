@@ -14,13 +14,14 @@ RUNNER, for a cross build, is the emulator that runs the exercisers.
 """
 
 import os
-import shlex
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
+from functools import partial
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tmux_pane import TIMEOUT, Failure, Pane, check, wait_until  # noqa: E402
 
 CASES = {}
 
@@ -34,27 +35,6 @@ ADDR2LINE = "addr2line"
 def case(function):
     CASES[function.__name__] = function
     return function
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_until(probe, what, timeout=5.0):
-    """Polls probe until it gives a true value, which is returned."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(0.01)
 
 
 # ---- What the screen should show --------------------------------------------
@@ -83,193 +63,38 @@ def byte_row(row):
 
 # ---- A terminal running the exerciser ---------------------------------------
 
-MODE_FORMAT = "|".join(
-    "#{%s}" % name
-    for name in (
-        "pane_title", "alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag",
-        "keypad_flag", "wrap_flag", "origin_flag", "mouse_any_flag", "mouse_sgr_flag",
-        "scroll_region_upper", "scroll_region_lower",
-    )
-)
+# A sanitizer build keeps its crash reports, but leaves the crash signals
+# to the program's own handlers, which are what is tested.
+CRASH_SIGNALS_TO_THE_PROGRAM = ":".join(filter(None, [
+    os.environ.get("ASAN_OPTIONS", ""),
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"]))
 
 
-def is_runner(name):
-    """Whether a process name is the emulator's (cut to 15 bytes, as the kernel keeps it)."""
-    return bool(RUNNER) and name == os.path.basename(RUNNER[0])[:15]
-
-
-class Pane:
-    """One tmux server with one pane of a fixed size, running a shell script
-    that records the terminal modes before and after the program and its
-    exit status."""
-
-    def __init__(self, exerciser, scenario, width=40, height=24, locale="C.UTF-8", before="",
-                 stdin="", after=""):
-        self.workdir = workdir = tempfile.mkdtemp(prefix="qv-terminal-")
-        program = " ".join(shlex.quote(word) for word in RUNNER + [exerciser]) + " " + scenario
-        self.socket = "qv-terminal-%d-%d" % (os.getpid(), Pane.count)
-        Pane.count += 1
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
-        self.env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
-        # A sanitizer build keeps its crash reports, but leaves the crash
-        # signals to the program's own handlers, which are what is tested.
-        self.env["ASAN_OPTIONS"] = ":".join(
-            filter(None, [os.environ.get("ASAN_OPTIONS", ""), "handle_segv=0:handle_sigbus=0:"
-                          "handle_sigfpe=0:handle_sigill=0:handle_abort=0"]))
-        config = os.path.join(workdir, "tmux.conf")
-        with open(config, "w") as out:
-            out.write("set -g status off\nset -g default-terminal screen\n")
-        script = os.path.join(workdir, "run.sh")
-        with open(script, "w") as out:
-            out.write(
-                f"""cd {shlex.quote(workdir)}
-ulimit -c 0
-export LANG={locale} LC_ALL={locale}
-trap ':' INT QUIT
-stty -g > before
-{before}
-{stdin}{program}
-code=$?
-{after}
-stty -g > after 2>/dev/null
-echo $code > status.new && mv status.new status
-trap - INT QUIT HUP
-exec sleep 30
-"""
-            )
-        self.tmux("-f", config, "new-session", "-d", "-s", "test", "-x", str(width),
-                  "-y", str(height), "sh " + shlex.quote(script))
-        self.width, self.height = width, height
-        self.program = None
-        try:
-            self.tty = self.display("#{pane_tty}")
-            self.before = wait_until(lambda: self.read_file("before"), "stty before the program")
-        except BaseException:
-            self.__exit__()
-            raise
-
-    count = 0
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.close()
-        shutil.rmtree(self.workdir, ignore_errors=True)
-
-    def tmux(self, *args):
-        result = subprocess.run(["tmux", "-L", self.socket, *args], env=self.env,
-                                capture_output=True, timeout=10)
-        check(result.returncode == 0, "tmux %s: %s" % (args, result.stderr.decode()))
-        return result.stdout.decode("utf-8", "replace")
-
-    def close(self):
-        """Ends the terminal: the server, its pane and whatever still runs there."""
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env,
-                       capture_output=True, timeout=10)
-
-    def display(self, form):
-        return self.tmux("display", "-p", "-t", "test", form).rstrip("\n")
-
-    def read_file(self, name):
-        try:
-            with open(os.path.join(self.workdir, name)) as f:
-                text = f.read()
-        except FileNotFoundError:
-            return None
-        return text.strip() if text.endswith("\n") else None
-
-    def find_program(self):
-        """The exerciser's process: a child of the pane's shell."""
-        shell = self.display("#{pane_pid}")
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            parent = stat[stat.rindex(")") + 2:].split()[1]
-            if parent == shell and (name.startswith("qv_terminal") or is_runner(name)):
-                return int(entry)
-        return None
-
-    @property
-    def pid(self):
-        if self.program is None:
-            self.program = wait_until(self.find_program, "the program to start")
-        return self.program
-
-    def writes(self):
-        """How many write calls the program has made."""
-        with open("/proc/%d/io" % self.pid) as f:
-            return int(next(line for line in f if line.startswith("syscw:")).split()[1])
-
-    def process_state(self):
-        try:
-            with open("/proc/%d/stat" % self.pid) as f:
-                stat = f.read()
-        except OSError:
-            return None
-        return stat[stat.rindex(")") + 2]
-
-    # Keys: literal text, raw bytes in hex, or tmux key names.
-    def type(self, text):
-        self.tmux("send-keys", "-t", "test", "-l", text)
-
-    def send(self, hex_bytes):
-        self.tmux("send-keys", "-t", "test", "-H", *hex_bytes.split())
-
-    def press(self, *names):
-        self.tmux("send-keys", "-t", "test", *names)
-
-    def rows(self):
-        text = self.tmux("capture-pane", "-p", "-t", "test")
-        return [line.rstrip() for line in text.split("\n")[: self.height]]
-
-    def cursor(self):
-        x, y = self.display("#{cursor_x} #{cursor_y}").split()
-        return int(x), int(y)
-
-    def expect(self, rows, cursor, what):
-        """Waits until the screen starts with the rows given (the rest blank)
-        and the visible cursor stands at (x, y), counted from 0."""
-        wanted = [r.rstrip() for r in rows] + [""] * (self.height - len(rows))
-        seen = {}
-
-        def matches():
-            seen["rows"], seen["cursor"] = self.rows(), self.cursor()
-            return seen["rows"] == wanted and seen["cursor"] == cursor
-
-        try:
-            wait_until(matches, what)
-        except Failure:
-            raise Failure("%s: screen %r cursor %r, wanted %r cursor %r"
-                          % (what, seen["rows"], seen["cursor"], wanted, cursor))
-
-    def stty_now(self, flags="-g"):
-        result = subprocess.run(["stty", "-F", self.tty, flags], capture_output=True, text=True)
-        check(result.returncode == 0, "stty -F %s: %s" % (self.tty, result.stderr))
-        return result.stdout.strip()
-
-    def wait_for_raw_input(self):
-        """Waits until the program has the terminal raw: keys sent before
-        that are the line discipline's, echoed and cooked."""
-        wait_until(lambda: "-icanon" in self.stty_now("-a").split(), "raw input")
-
-    def wait_for_end(self, timeout=5.0):
-        return int(wait_until(lambda: self.read_file("status"), "the program to end", timeout))
-
-    def expect_modes_given_back(self):
-        after = self.read_file("after")
-        check(after == self.before, "terminal modes changed: %s became %s" % (self.before, after))
+def start(exerciser, scenario, width=40, height=24, **options):
+    """A terminal of the given size running the exerciser's scenario."""
+    return Pane([*RUNNER, exerciser, scenario], columns=width, rows=height,
+                env={"ASAN_OPTIONS": CRASH_SIGNALS_TO_THE_PROGRAM}, **options)
 
 
 def run_in_pane(exerciser, scenario, steps, **options):
-    with Pane(exerciser, scenario, **options) as pane:
+    with start(exerciser, scenario, **options) as pane:
         steps(pane)
+
+
+def send(pane, hex_bytes):
+    """Bytes as a terminal sends them, in hexadecimal."""
+    pane.send_bytes(bytes.fromhex(hex_bytes))
+
+
+def writes(pane):
+    """How many write calls the program has made."""
+    with open("/proc/%d/io" % pane.pid()) as f:
+        return int(next(line for line in f if line.startswith("syscw:")).split()[1])
+
+
+def expect_normal_end(pane):
+    check(pane.ending() == "exit 0", "normal end: %s" % pane.ending())
+    pane.expect_modes_given_back()
 
 
 # ---- Terminal cases ---------------------------------------------------------
@@ -291,21 +116,21 @@ def echo_and_line_editing(exerciser, _fixed):
         def at(action, argument, text, y, x, what):
             action(argument)
             line(text, y)
-            pane.expect(screen, (x, y), what)
+            pane.expect_screen(screen, (x, y), what)
 
-        pane.expect(screen, (2, 0), "the first prompt")
-        check(pane.writes() == 2, "the clear and the prompt took %d writes" % pane.writes())
+        pane.expect_screen(screen, (2, 0), "the first prompt")
+        check(writes(pane) == 2, "the clear and the prompt took %d writes" % writes(pane))
         at(pane.type, "12", "> 12", 0, 4, "echo")
-        check(pane.writes() == 4, "two echoed keys took %d writes" % (pane.writes() - 2))
-        at(pane.send, ESC_LEFT, "> 12", 0, 3, "Left")
+        check(writes(pane) == 4, "two echoed keys took %d writes" % (writes(pane) - 2))
+        at(partial(send, pane), ESC_LEFT, "> 12", 0, 3, "Left")
         at(pane.type, "9", "> 19", 0, 4, "overwrite after Left")
-        at(pane.send, ESC_HOME, "> 19", 0, 2, "Home")
+        at(partial(send, pane), ESC_HOME, "> 19", 0, 2, "Home")
         at(pane.type, "7", "> 79", 0, 3, "overwrite after Home")
-        at(pane.send, ESC_END, "> 79", 0, 4, "End")
-        pane.send("0d")
+        at(partial(send, pane), ESC_END, "> 79", 0, 4, "End")
+        send(pane, "0d")
         line("= 79", 1)
         line(">", 2)
-        pane.expect(screen, (2, 2), "Enter and the answer")
+        pane.expect_screen(screen, (2, 2), "Enter and the answer")
 
         # Home and End in every form a terminal sends them.
         at(pane.type, "123", "> 123", 2, 5, "second line")
@@ -318,50 +143,49 @@ def echo_and_line_editing(exerciser, _fixed):
             ("1b 5b 44", 4, "ESC [ D"), ("1b 5b 43", 5, "ESC [ C"),
         ]
         for sequence, x, what in variants:
-            at(pane.send, sequence, "> 123", 2, x, what)
-        at(pane.send, "7f", "> 12", 2, 4, "Backspace as DEL")
-        at(pane.send, "08", "> 1", 2, 3, "Backspace as BS")
-        at(pane.send, ESC_LEFT, "> 1", 2, 2, "Left")
-        at(pane.send, "7f", "> 1", 2, 2, "Backspace after Left does nothing")
-        at(pane.send, ESC_END, "> 1", 2, 3, "End")
-        pane.send("0d")
+            at(partial(send, pane), sequence, "> 123", 2, x, what)
+        at(partial(send, pane), "7f", "> 12", 2, 4, "Backspace as DEL")
+        at(partial(send, pane), "08", "> 1", 2, 3, "Backspace as BS")
+        at(partial(send, pane), ESC_LEFT, "> 1", 2, 2, "Left")
+        at(partial(send, pane), "7f", "> 1", 2, 2, "Backspace after Left does nothing")
+        at(partial(send, pane), ESC_END, "> 1", 2, 3, "End")
+        send(pane, "0d")
         line("= 1", 3)
         line(">", 4)
-        pane.expect(screen, (2, 4), "the third prompt")
+        pane.expect_screen(screen, (2, 4), "the third prompt")
 
         at(pane.type, "56", "> 56", 4, 4, "typing")
-        at(pane.send, ESC_LEFT, "> 56", 4, 3, "Left")
-        at(pane.send, "1b", ">", 4, 2, "a lone Esc erases the whole line")
+        at(partial(send, pane), ESC_LEFT, "> 56", 4, 3, "Left")
+        at(partial(send, pane), "1b", ">", 4, 2, "a lone Esc erases the whole line")
         at(pane.type, "77", "> 77", 4, 4, "typing")
-        at(pane.send, "19", ">", 4, 2, "Ctrl+Y erases the line")
+        at(partial(send, pane), "19", ">", 4, 2, "Ctrl+Y erases the line")
         at(pane.type, "88", "> 88", 4, 4, "typing")
-        at(pane.send, "13", "> 8", 4, 3, "Ctrl+S is Backspace")
-        at(pane.send, "1a", "> 8", 4, 3, "Ctrl+Z is ignored")
+        at(partial(send, pane), "13", "> 8", 4, 3, "Ctrl+S is Backspace")
+        at(partial(send, pane), "1a", "> 8", 4, 3, "Ctrl+Z is ignored")
         # Keys the editor ignores and sequences with no key leave nothing behind.
         ignored = ("1b 5b 41  1b 5b 42  1b 5b 32 7e  1b 5b 33 7e  1b 5b 35 7e  1b 5b 36 7e"
                    "  1b 4f 50  1b 5b 32 31 7e  1b 5b 5b 41  1b 5b 39 39 7e"
                    "  1b 5b 3f 31 3b 32 63  1b 5b 3c 30 3b 31 3b 31 4d  1b 5b 31 20 71")
-        pane.send(ignored)
-        at(pane.send, "1b 5b 32 30 30 7e 33 1b 5b 32 30 31 7e", "> 83", 4, 4,
+        send(pane, ignored)
+        at(partial(send, pane), "1b 5b 32 30 30 7e 33 1b 5b 32 30 31 7e", "> 83", 4, 4,
            "only the text of a bracketed paste")
-        pane.send("1b 4f 4d")
+        send(pane, "1b 4f 4d")
         line("= 83", 5)
         line(">", 6)
-        pane.expect(screen, (2, 6), "the keypad's Enter")
+        pane.expect_screen(screen, (2, 6), "the keypad's Enter")
 
-        at(pane.send, "1b 4f 6f", "> /", 6, 3, "the keypad's /")
-        at(pane.send, "08", ">", 6, 2, "Backspace")
+        at(partial(send, pane), "1b 4f 6f", "> /", 6, 3, "the keypad's /")
+        at(partial(send, pane), "08", ">", 6, 2, "Backspace")
         at(pane.type, "é€", "> é€", 6, 4, "UTF-8 typing, one cell a character")
-        at(pane.send, "e2 98 ba", "> é€", 6, 4, "a character outside Windows-1252 is ignored")
-        at(pane.send, "1b", ">", 6, 2, "Esc")
+        at(partial(send, pane), "e2 98 ba", "> é€", 6, 4, "a character outside Windows-1252 is ignored")
+        at(partial(send, pane), "1b", ">", 6, 2, "Esc")
         at(pane.type, "0", "> 0", 6, 3, "typing")
-        pane.send("0d")
+        send(pane, "0d")
         line("= 0", 7)
         line("end", 8)
-        pane.expect(screen, (0, 9), "the end of the loop")
+        pane.expect_screen(screen, (0, 9), "the end of the loop")
         pane.type("x")
-        check(pane.wait_for_end() == 0, "normal end gives status 0")
-        pane.expect_modes_given_back()
+        expect_normal_end(pane)
 
     run_in_pane(exerciser, "read", steps)
 
@@ -395,45 +219,43 @@ def key_codes(exerciser, _fixed):
                 raise Failure("%s: %r, wanted %r" % (what, "".join(pane.rows()), wanted))
 
         for name, codes in NAMED_KEYS:
-            pane.press(name)
+            pane.keys(name)
             shown += codes + " "
             expect_codes(name)
         for text, codes in (("é", "233"), ("€", "128")):
             pane.type(text)
             shown += codes + " "
             expect_codes(text)
-        pane.send("1b 4f 6f")
+        send(pane, "1b 4f 6f")
         shown += "0 53 "
         expect_codes("keypad / in application mode")
         pane.type("q")
-        check(pane.wait_for_end() == 0, "normal end")
-        pane.expect_modes_given_back()
+        expect_normal_end(pane)
 
     run_in_pane(exerciser, "keys", steps, width=80)
 
 
 def bytes_case(exerciser, utf8):
     def steps(pane):
-        modes = pane.display(MODE_FORMAT)
+        modes = pane.modes()
         screen = []
         for row in range(16):
             screen.append("".join(glyph(b, utf8) for b in byte_row(row)))
             # After the 16 bytes the terminal's cursor stands where the 16
             # cells it drew put it, so a glyph of another width would show.
-            pane.expect(screen, (16, row), "byte row %d" % row)
+            pane.expect_screen(screen, (16, row), "byte row %d" % row)
             pane.type("x")
         escape = "←" if utf8 else "?"
         csi = "›" if utf8 else "?"
         screen.append(f"{escape}]2;owned{escape}[31mred{csi}2J{escape}c")
         screen += ["DC", "E", " F"]
-        pane.expect(screen, (2, 19), "escape bytes and the console controls")
-        check(pane.tmux("capture-pane", "-p", "-e", "-t", "test").count("\x1b") == 0,
+        pane.expect_screen(screen, (2, 19), "escape bytes and the console controls")
+        check(pane.styled_screen().count("\x1b") == 0,
               "a colour or attribute was set")
-        check(pane.display(MODE_FORMAT) == modes, "the terminal's modes or title changed: %s / %s"
-              % (modes, pane.display(MODE_FORMAT)))
+        check(pane.modes() == modes, "the terminal's modes or title changed: %s / %s"
+              % (modes, pane.modes()))
         pane.type("x")
-        check(pane.wait_for_end() == 0, "normal end")
-        pane.expect_modes_given_back()
+        expect_normal_end(pane)
 
     run_in_pane(exerciser, "bytes", steps, locale="C.UTF-8" if utf8 else "C")
 
@@ -463,41 +285,40 @@ def bottom_right_cell_and_scrolling(exerciser, _fixed):
 
     def steps(pane):
         for rows, cursor, what in steps_and_screens:
-            pane.expect(rows, cursor, what)
+            pane.expect_screen(rows, cursor, what)
             pane.type("x")
-        check(pane.wait_for_end() == 0, "normal end")
-        pane.expect_modes_given_back()
+        expect_normal_end(pane)
 
     run_in_pane(exerciser, "grid", steps, width=20, height=6)
 
 
-# How a run ends, and the status the shell sees.
+# How a run ends, and how it ended: "exit N" or "signal N".
 def end_normally(pane):
     pane.type("0")
-    pane.send("0d")
-    pane.expect(["> 0", "= 0", "end"], (0, 3), "the end")
+    send(pane, "0d")
+    pane.expect_screen(["> 0", "= 0", "end"], (0, 3), "the end")
     pane.type("x")
-    return 0
+    return "exit 0"
 
 
 def end_by_stop(pane):
     pane.type("é")
-    pane.send("0d")
-    return 106
+    send(pane, "0d")
+    return "exit 106"
 
 
-def end_by_key(name, status):
+def end_by_key(name, number):
     def end(pane):
-        pane.press(name)
-        return status
+        pane.keys(name)
+        return "signal %d" % number
 
     return end
 
 
 def end_by_signal(number):
     def end(pane):
-        os.kill(pane.pid, number)
-        return 128 + number
+        os.kill(pane.pid(), number)
+        return "signal %d" % number
 
     return end
 
@@ -505,8 +326,8 @@ def end_by_signal(number):
 ENDINGS = [
     ("normal end", end_normally),
     ("run-time stop", end_by_stop),
-    ("Ctrl+C", end_by_key("C-c", 128 + signal.SIGINT)),
-    ("Ctrl+\\", end_by_key("C-\\", 128 + signal.SIGQUIT)),
+    ("Ctrl+C", end_by_key("C-c", signal.SIGINT)),
+    ("Ctrl+\\", end_by_key("C-\\", signal.SIGQUIT)),
 ] + [
     ("SIG" + name, end_by_signal(getattr(signal, "SIG" + name)))
     for name in ("TERM", "HUP", "PIPE", "SEGV", "BUS", "FPE", "ILL", "ABRT")
@@ -514,28 +335,32 @@ ENDINGS = [
 
 
 def end_and_compare_modes(pane, what, end):
-    pane.expect([">"], (2, 0), what + ": the prompt")
+    pane.expect_screen([">"], (2, 0), what + ": the prompt")
     check(pane.stty_now() != pane.before, what + ": the terminal was not made raw")
-    status = end(pane)
-    check(pane.wait_for_end() == status, "%s: status %s, wanted %d"
-          % (what, pane.read_file("status"), status))
+    wanted = end(pane)
+    ending = pane.ending()
+    check(ending == wanted, "%s: %s, wanted %s" % (what, ending, wanted))
+    # The shell sees what it would see of the program run by itself.
+    status = int(wanted.split()[1]) + (128 if wanted.startswith("signal") else 0)
+    check(pane.shell_status() == status, "%s: status %d, wanted %d"
+          % (what, pane.shell_status(), status))
     pane.expect_modes_given_back()
 
 
 @case
 def terminal_given_back_at_every_end(exerciser, _fixed):
     for what, end in ENDINGS:
-        with Pane(exerciser, "read") as pane:
+        with start(exerciser, "read") as pane:
             end_and_compare_modes(pane, what, end)
 
 
 @case
 def stop_report_on_the_terminal(exerciser, _fixed):
     def steps(pane):
-        pane.expect([">"], (2, 0), "the prompt")
+        pane.expect_screen([">"], (2, 0), "the prompt")
         pane.type("é")
-        pane.send("0d")
-        check(pane.wait_for_end() == 106, "status 106")
+        send(pane, "0d")
+        check(pane.ending() == "exit 106", "status 106")
         rows = pane.rows()
         check(rows[0] == "> é", "the echo stays: %r" % rows[0])
         check(rows[1].startswith("Runtime error 106 at $") and len(rows[1]) == 30,
@@ -550,8 +375,8 @@ def stop_report_on_the_terminal(exerciser, _fixed):
 @case
 def raw_input_modes_and_an_idle_wait(exerciser, _fixed):
     def steps(pane):
-        pane.expect(["wait"], (4, 0), "the wait")
-        check(pane.writes() == 1, "one text took %d writes" % pane.writes())
+        pane.expect_screen(["wait"], (4, 0), "the wait")
+        check(writes(pane) == 1, "one text took %d writes" % writes(pane))
         modes = pane.stty_now("-a").replace(";", " ").split()
         for flag in ("-icanon", "-echo", "-iexten", "-ixon", "-icrnl", "isig", "opost"):
             check(flag in modes, "%s while waiting: %s" % (flag, modes))
@@ -559,19 +384,20 @@ def raw_input_modes_and_an_idle_wait(exerciser, _fixed):
             check(modes[modes.index(name) + 2] == value, "%s = %s: %s" % (name, value, modes))
 
         def activity():
-            with open("/proc/%d/stat" % pane.pid) as f:
+            with open("/proc/%d/stat" % pane.pid()) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            with open("/proc/%d/status" % pane.pid) as f:
+            with open("/proc/%d/status" % pane.pid()) as f:
                 switches = [line for line in f if "ctxt_switches" in line]
             return fields[11:13], switches
 
+        pane.wait_for_idle()
         first = activity()
+        # What is measured is that nothing happens over an interval of waiting.
         time.sleep(0.5)
         check(activity() == first, "the wait used the processor or woke up: %s %s"
               % (first, activity()))
         pane.type("x")
-        check(pane.wait_for_end() == 0, "normal end")
-        pane.expect_modes_given_back()
+        expect_normal_end(pane)
 
     run_in_pane(exerciser, "wait", steps)
 
@@ -580,57 +406,61 @@ def raw_input_modes_and_an_idle_wait(exerciser, _fixed):
 def keys_typed_ahead_survive(exerciser, _fixed):
     # A line typed before the program takes the terminal is read at once;
     # its Enter comes as the LF the terminal driver made of it then.
-    with Pane(exerciser, "read", before="while [ ! -e typed ]; do sleep 0.02; done") as pane:
+    with start(exerciser, "read", before=": < typed", fifos=["typed"]) as pane:
         pane.type("4")
-        pane.send("0d")
-        open(os.path.join(pane.workdir, "typed"), "w").close()
-        pane.expect(["> 4", "= 4", ">"], (2, 2), "the line typed ahead")
+        send(pane, "0d")
+        wait_until(lambda: pane.typed_ahead() == 2, "the line to reach the terminal")
+        open(pane.path("typed"), "w").close()  # the shell goes on to start the program
+        pane.expect_screen(["> 4", "= 4", ">"], (2, 2), "the line typed ahead")
         pane.type("0")
-        pane.send("0d")
-        pane.expect(["> 4", "= 4", "> 0", "= 0", "end"], (0, 5), "the end")
+        send(pane, "0d")
+        pane.expect_screen(["> 4", "= 4", "> 0", "= 0", "end"], (0, 5), "the end")
         pane.type("x")
-        check(pane.wait_for_end() == 0, "normal end")
-        pane.expect_modes_given_back()
+        expect_normal_end(pane)
 
 
 @case
 def stop_and_continue_from_outside(exerciser, _fixed):
     # A shell with job control, as a user's is: the program is a job of its
     # own, and the shell brings it back with fg once told to.
-    resume = "while [ ! -e go ]; do sleep 0.02; done\nfg\ncode=$?"
-    with Pane(exerciser, "wait", before="set -m", after=resume) as pane:
-        pane.expect(["wait"], (4, 0), "the wait")
+    resume = ": < go\nfg\ncode=$?"
+    with start(exerciser, "wait", before="set -m", after=resume, fifos=["go"],
+               reporter=False) as pane:
+        pane.expect_screen(["wait"], (4, 0), "the wait")
         raw = pane.stty_now()
         check(raw != pane.before, "raw while running")
-        os.kill(pane.pid, signal.SIGTSTP)
+        os.kill(pane.pid(), signal.SIGTSTP)
         wait_until(lambda: pane.process_state() == "T", "the program to stop")
         check(pane.stty_now() == pane.before, "the terminal given back while stopped")
-        open(os.path.join(pane.workdir, "go"), "w").close()
+        open(pane.path("go"), "w").close()  # the shell goes on to fg
         wait_until(lambda: pane.stty_now() == raw, "raw again once continued")
         check(pane.process_state() == "S", "waiting again")
         pane.type("x")
-        check(pane.wait_for_end() == 0, "normal end after the stop")
+        check(pane.shell_status() == 0, "normal end after the stop")
         pane.expect_modes_given_back()
 
 
 @case
 def ignored_hangup_stays_ignored_and_a_hangup_ends_the_input(exerciser, _fixed):
-    with Pane(exerciser, "read", before="trap '' HUP") as pane:
-        pane.expect([">"], (2, 0), "the prompt")
-        os.kill(pane.pid, signal.SIGHUP)
-        time.sleep(0.2)
-        check(pane.process_state() == "S", "an ignored SIGHUP ended the program")
+    with start(exerciser, "read", before="trap '' HUP") as pane:
+        pane.expect_screen([">"], (2, 0), "the prompt")
+        os.kill(pane.pid(), signal.SIGHUP)
+        # A key typed after the signal is echoed only once the signal is dealt with.
+        pane.type("1")
+        pane.expect_screen(["> 1"], (3, 0), "the echo after an ignored SIGHUP")
+        wait_until(lambda: pane.process_state() == "S", "the program to wait again")
+        check(pane.ended() is None, "an ignored SIGHUP ended the program")
         started = time.monotonic()
-        pane.close()  # the terminal goes away under the program
-        check(pane.wait_for_end() == 100, "a hang-up ends the input: stop 100")
+        pane.hang_up()  # the terminal goes away under the program
+        check(pane.ending() == "exit 100", "a hang-up ends the input: stop 100")
         check(time.monotonic() - started < 2, "the hang-up was not noticed at once")
 
 
 @case
 def piped_input_on_a_terminal(exerciser, _fixed):
-    with Pane(exerciser, "read", stdin="printf '7\\n\\033[D8' | ") as pane:
+    with start(exerciser, "read", command="printf '7\\n\\033[D8' | {program}") as pane:
         # ESC [ D from a pipe is Esc (erasing nothing) and two characters, not Left.
-        check(pane.wait_for_end() == 106, "the token [D8 is no number")
+        check(pane.ending() == "exit 106", "the token [D8 is no number")
         rows = pane.rows()
         check(rows[:3] == ["> 7", "= 7", "> [D8"], "piped keys are bytes: %r" % rows)
         check(rows[3].startswith("Runtime error 106 at $"), "the report: %r" % rows)
@@ -641,11 +471,11 @@ def piped_input_on_a_terminal(exerciser, _fixed):
 def terminal_keys_with_output_to_a_file(exerciser, _fixed):
     # Keys still come raw from the terminal; what the layer shows, echo
     # included, goes to the file as plain bytes.
-    with Pane(exerciser, "read > transcript") as pane:
+    with start(exerciser, "read", command="{program} > transcript") as pane:
         pane.wait_for_raw_input()  # nothing on the screen tells when it starts
-        pane.send("34 32 0d  1b 5b 44 33 0d  30 0d  78")  # 42, Left 3, 0, and the closing key
-        check(pane.wait_for_end() == 0, "normal end")
-        with open(os.path.join(pane.workdir, "transcript"), "rb") as f:
+        send(pane, "34 32 0d  1b 5b 44 33 0d  30 0d  78")  # 42, Left 3, 0, and the closing key
+        check(pane.ending() == "exit 0", "normal end")
+        with open(pane.path("transcript"), "rb") as f:
             transcript = f.read()
         expected = b"> 42\r\n= 42\r\n> 3\r\n= 3\r\n> 0\r\n= 0\r\nend\r\n"
         check(transcript == expected, "transcript %r, wanted %r" % (transcript, expected))
@@ -657,7 +487,8 @@ def terminal_keys_with_output_to_a_file(exerciser, _fixed):
 
 def run_piped(exerciser, scenario, stdin):
     started = time.monotonic()
-    result = subprocess.run(RUNNER + [exerciser, scenario], input=stdin, capture_output=True, timeout=10,
+    result = subprocess.run(RUNNER + [exerciser, scenario], input=stdin, capture_output=True,
+                            timeout=TIMEOUT,
                             env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
     return result, time.monotonic() - started
 
@@ -707,6 +538,18 @@ def elf_type(path):
     return int.from_bytes(header[16:18], "little")
 
 
+def named_function(program, place):
+    """The function that holds the place: with inlined code, the outermost
+    of the frames addr2line shows for it."""
+    found = subprocess.run([ADDR2LINE, "-f", "-i", "-e", program, "0x" + place],
+                           capture_output=True, text=True)
+    return found.stdout.split("\n")[-3]
+
+
+# The same check gives the same place in every run, another check another
+# place, and each place is the check's own in the program file, where
+# addr2line finds the function that made it: for a position-independent
+# program and for one linked at a fixed address alike.
 @case
 def stop_report_bytes_and_place(exerciser, fixed):
     check(elf_type(exerciser) == 3 and elf_type(fixed) == 2, "a PIE and a fixed-address program")
@@ -720,11 +563,20 @@ def stop_report_bytes_and_place(exerciser, fixed):
             check(before == b"> abc\r\n", "transcript %r" % before)
             places.add(place)
         check(len(places) == 1, "the place moves from run to run: %s" % places)
-        found = subprocess.run([ADDR2LINE, "-f", "-e", program, "0x" + places.pop()],
-                               capture_output=True, text=True)
-        function = found.stdout.split("\n")[0]
+        read_place = places.pop()
+        function = named_function(program, read_place)
         check("read_checked_number" in function,
-              "%s: addr2line names %r, not the function of the check" % (program, found.stdout))
+              "%s: addr2line names %r, not the function of the check" % (program, function))
+
+        result, _ = run_piped(program, "range", b"40000\n")
+        check(result.returncode == 201, "status %d" % result.returncode)
+        before, range_place = stop_report(201, result.stdout)
+        check(before == b"40000\r\n", "transcript %r" % before)
+        check(range_place != read_place, "the range check and the read share the place %s"
+              % read_place)
+        function = named_function(program, range_place)
+        check("write_as_16_bits" in function,
+              "%s: addr2line names %r for the range check" % (program, function))
 
 
 def main():
@@ -733,6 +585,7 @@ def main():
         return 0
     global ADDR2LINE
     name, exerciser, fixed, ADDR2LINE = sys.argv[1:5]
+    exerciser, fixed = os.path.abspath(exerciser), os.path.abspath(fixed)
     RUNNER.extend(sys.argv[5:])
     try:
         CASES[name](exerciser, fixed)

@@ -8,9 +8,10 @@ default action. Like a job of an interactive shell it runs in a process
 group of its own, the terminal's foreground group, so that Ctrl+C and
 Ctrl+\\ reach it alone and a stop signal can stop it. The runner tells
 whether it ended by a signal (and which) or with an exit status, and then
-takes the terminal's foreground back.
+takes the terminal's foreground back (where the terminal is still there).
 REPORT_FILE.pid holds the program's process id while it runs; REPORT_FILE
-gets "signal N" or "exit N".
+gets "signal N" or "exit N". The runner's own status is the one a shell
+would give the program: its exit status, or 128 + N.
 """
 import os
 import signal
@@ -45,14 +46,19 @@ def main():
     with open(report + ".pid", "w") as out:
         out.write(f"{pid}\n")
     _, status = os.waitpid(pid, 0)
-    make_foreground(terminal, os.getpgrp())
+    try:
+        make_foreground(terminal, os.getpgrp())
+    except OSError:
+        pass  # the terminal hung up
     if os.WIFSIGNALED(status):
-        ending = f"signal {os.WTERMSIG(status)}"
+        ending, code = f"signal {os.WTERMSIG(status)}", 128 + os.WTERMSIG(status)
     else:
-        ending = f"exit {os.WEXITSTATUS(status)}"
-    with open(report, "w") as out:
+        ending, code = f"exit {os.WEXITSTATUS(status)}", os.WEXITSTATUS(status)
+    with open(report + ".new", "w") as out:
         out.write(f"{ending}\n")
+    os.rename(report + ".new", report)
+    return code
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""A real terminal for the tests: one tmux pane on a tmux server of its own.
+
+The pane runs a small shell script in a directory of its own. The script
+records the terminal's modes (stty -g) before and after the program, runs
+the program, in the terminal's foreground as a job of its own, under
+exit_report.py (which notes its process id and whether it exited or which
+signal ended it), writes the status the shell saw, and then keeps the pane
+open so that the screen can still be read. A command prefix (an emulator
+such as Wine or qemu, or a tool such as valgrind or strace) goes before
+the program.
+
+Every wait polls for a condition under one bound, TIMEOUT.
+
+The same pane can be driven from a shell script, one command at a time,
+with its files in a directory DIR that start makes; the command runs in
+the caller's working directory:
+
+    tmux_pane.py start DIR [--columns N] [--rows N] [--locale NAME] -- COMMAND...
+    tmux_pane.py type DIR TEXT        types TEXT (as its UTF-8 bytes)
+    tmux_pane.py keys DIR KEY...      presses tmux keys (Enter, Left, ...)
+    tmux_pane.py wait-for DIR TEXT    waits until the screen shows TEXT
+    tmux_pane.py answer DIR PROMPT TEXT [PROMPT TEXT...]
+                                      at each PROMPT shown, types TEXT and Enter
+    tmux_pane.py wait-idle DIR        waits until the program waits for a key
+    tmux_pane.py pid DIR              prints the program's process id
+    tmux_pane.py wait-end DIR         waits for the end, prints "exit N" or "signal N"
+    tmux_pane.py close DIR            ends the server and removes DIR
+"""
+import atexit
+import difflib
+import fcntl
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+# Seconds for any one condition to come true: generous enough for a
+# sanitizer or valgrind build, or Wine's start, on a busy 2-core machine.
+TIMEOUT = 60.0
+POLL_SECONDS = 0.05
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXIT_REPORT = os.path.join(HERE, "exit_report.py")
+TITLE = "qv-test-title"
+
+# The title and the modes that a stray control sequence would change.
+MODE_FIELDS = (
+    "pane_title", "alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag",
+    "keypad_flag", "wrap_flag", "origin_flag", "mouse_any_flag", "mouse_sgr_flag",
+    "scroll_region_upper", "scroll_region_lower", "pane_in_mode",
+)
+
+CONFIG = "set -g status off\nset -g default-terminal screen\nset -g remain-on-exit on\n"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(probe, what):
+    """Polls probe until it gives a true value, which is returned."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(POLL_SECONDS)
+
+
+def proc_stat(pid):
+    """The fields of /proc/PID/stat after the command name, or None once
+    the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+
+
+def process_state(pid):
+    fields = proc_stat(pid)
+    return fields[0] if fields else None
+
+
+def cpu_ticks(pid):
+    fields = proc_stat(pid)
+    return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+def tmux_environment(extra=None):
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
+    environment.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
+    environment.update(extra or {})
+    return environment
+
+
+class Pane:
+    """A pane of the given size running `argv` (prefix, program and its
+    arguments) inside `command`, a shell fragment in which {program}
+    stands for it. `before` and `after` are shell fragments run around the
+    command. Everything runs in `workdir`, by default the pane's own
+    directory (`directory`, or a new temporary one), where `files` (name
+    to bytes) and `fifos` (names) are made first. With reporter=False the
+    program runs as a plain job of the shell, which then sees it stop; its
+    end is known by the shell's status alone."""
+
+    opened = []  # every pane this process started, newest last
+
+    def __init__(self, argv, *, command="{program}", columns=80, rows=25, locale="C.UTF-8",
+                 env=None, before="", after="", files=None, fifos=(), reporter=True,
+                 directory=None, workdir=None):
+        if directory is None:
+            self.dir = tempfile.mkdtemp(prefix="qv-pane-")
+        else:
+            os.makedirs(directory)
+            self.dir = os.path.abspath(directory)
+        Pane.opened.append(self)
+        self._environment = tmux_environment(env)
+        self.width, self.height = columns, rows
+        for name, data in (files or {}).items():
+            with open(self.path(name), "wb") as out:
+                out.write(data)
+        for name in fifos:
+            os.mkfifo(self.path(name))
+        if reporter:
+            program = [sys.executable, EXIT_REPORT, self.path("report"), *argv]
+        else:
+            program = ["sh", "-c", 'echo $$ > "$0"; exec "$@"', self.path("report.pid"), *argv]
+        variables = {"LANG": locale, "LC_ALL": locale, **(env or {})}
+        exports = "".join(f"export {k}={shlex.quote(v)}\n" for k, v in variables.items())
+        script = self.path("pane.sh")
+        with open(script, "w") as out:
+            out.write(
+                f"pane={shlex.quote(self.dir)}\n"
+                f"cd {shlex.quote(workdir or self.dir)}\n"
+                "ulimit -c 0\n"
+                "trap : INT QUIT\n"
+                f"printf '\\033]2;{TITLE}\\033\\\\'\n"
+                'stty -g > "$pane/stty.before"\n'
+                f"{exports}"
+                f"{before}\n"
+                f"{command.replace('{program}', shlex.join(program))}\n"
+                "code=$?\n"
+                f"{after}\n"
+                'stty -g > "$pane/stty.after" 2>/dev/null\n'
+                'echo $code > "$pane/status.new" && mv "$pane/status.new" "$pane/status"\n'
+                "trap - INT QUIT HUP\n"
+                "exec sleep 100000\n"
+            )
+        with open(self.path("tmux.conf"), "w") as out:
+            out.write(CONFIG)
+        try:
+            self.tmux("-f", self.path("tmux.conf"), "new-session", "-d", "-s", "pane",
+                      "-x", str(columns), "-y", str(rows), "bash " + shlex.quote(script))
+            self.before = wait_until(lambda: self.line_file("stty.before"), "the pane to start")
+            self.tty = self.format("#{pane_tty}")
+        except BaseException:
+            self.close()
+            raise
+
+    @classmethod
+    def attach(cls, directory):
+        """The pane started in `directory` by another process."""
+        pane = cls.__new__(cls)
+        pane.dir = os.path.abspath(directory)
+        pane._environment = tmux_environment()
+        pane.width, pane.height = map(int, pane.format("#{pane_width} #{pane_height}").split())
+        pane.before = pane.line_file("stty.before")
+        pane.tty = pane.format("#{pane_tty}")
+        return pane
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def hang_up(self):
+        """Ends the terminal under the program, keeping the pane's files."""
+        subprocess.run(["tmux", "-S", self.path("tmux.socket"), "kill-server"],
+                       env=self._environment, capture_output=True, timeout=TIMEOUT)
+
+    def close(self):
+        """Ends the terminal, and whatever still runs there, and removes
+        the pane's directory."""
+        self.hang_up()
+        shutil.rmtree(self.dir, ignore_errors=True)
+        if self in Pane.opened:
+            Pane.opened.remove(self)
+
+    def tmux(self, *arguments):
+        result = subprocess.run(["tmux", "-S", self.path("tmux.socket"), *arguments],
+                                env=self._environment, capture_output=True, timeout=TIMEOUT)
+        check(result.returncode == 0,
+              f"tmux {' '.join(arguments)}: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode("utf-8", "replace")
+
+    # What the program and the pane's script left.
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def file(self, name):
+        try:
+            with open(self.path(name)) as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def line_file(self, name):
+        """A file's one line, once it is written whole."""
+        text = self.file(name)
+        return text.strip() if text and text.endswith("\n") else None
+
+    def pid(self):
+        return int(wait_until(lambda: self.line_file("report.pid"), "the program to start"))
+
+    def process_state(self):
+        return process_state(self.pid())
+
+    def ended(self):
+        return self.line_file("report")
+
+    def ending(self):
+        """'exit N' or 'signal N', once the program has ended."""
+        return wait_until(self.ended, "the program to end")
+
+    def shell_status(self):
+        """The status the pane's shell saw, once its script has run to the end."""
+        return int(wait_until(lambda: self.line_file("status"), "the pane's script to end"))
+
+    def stty_before_after(self):
+        self.shell_status()
+        return self.before, self.line_file("stty.after")
+
+    def expect_modes_given_back(self):
+        before, after = self.stty_before_after()
+        check(after == before, f"terminal modes changed: {before} became {after}")
+
+    def stty_now(self, flags="-g"):
+        result = subprocess.run(["stty", "-F", self.tty, flags], capture_output=True, text=True)
+        check(result.returncode == 0, f"stty -F {self.tty}: {result.stderr.strip()}")
+        return result.stdout.strip()
+
+    def wait_for_raw_input(self):
+        """Waits until the program has the terminal raw: keys sent before
+        that are the line discipline's, echoed and cooked."""
+        wait_until(lambda: "-icanon" in self.stty_now("-a").replace(";", " ").split(),
+                   "raw input")
+
+    def typed_ahead(self):
+        """Bytes typed on the terminal that no one has read yet."""
+        descriptor = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            buffer = fcntl.ioctl(descriptor, termios.FIONREAD, struct.pack("i", 0))
+        finally:
+            os.close(descriptor)
+        return struct.unpack("i", buffer)[0]
+
+    def wait_for_idle(self):
+        """Waits until the program waits for a key: asleep with nothing
+        typed left unread, and neither its processor time nor the screen
+        moved since the look before."""
+        pid = self.pid()
+        last = [None]
+
+        def idle():
+            now = (process_state(pid), self.typed_ahead(), cpu_ticks(pid), self.rows(),
+                   self.cursor())
+            settled = now == last[0] and now[0] == "S" and now[1] == 0
+            last[0] = now
+            return settled
+
+        wait_until(idle, "the program to wait for a key")
+
+    # The pane's screen and state.
+
+    def format(self, text):
+        return self.tmux("display-message", "-p", "-t", "pane", text).rstrip("\n")
+
+    def cursor(self):
+        """(column, row), counted from 0."""
+        column, row = self.format("#{cursor_x} #{cursor_y}").split()
+        return int(column), int(row)
+
+    def raw_rows(self):
+        """The screen's rows, one character per cell, trailing blanks kept."""
+        return self.tmux("capture-pane", "-p", "-N", "-t", "pane").split("\n")[: self.height]
+
+    def rows(self):
+        return [row.rstrip(" ") for row in self.raw_rows()]
+
+    def screen(self):
+        return "\n".join(self.rows())
+
+    def styled_screen(self):
+        """The screen with a style sequence wherever a cell is not in the
+        default colours and attributes."""
+        return self.tmux("capture-pane", "-p", "-e", "-t", "pane")
+
+    def modes(self):
+        return self.format(" ".join(f"{name}=#{{{name}}}" for name in MODE_FIELDS))
+
+    def wait_for_text(self, text):
+        wait_until(lambda: text in self.screen(), repr(text))
+
+    def expect_screen(self, rows, cursor, what="the screen"):
+        """Waits until the screen shows `rows` from the top (the rest blank)
+        and the cursor stands at `cursor`, (column, row) from 0."""
+        wanted = [row.rstrip(" ") for row in rows]
+        wanted += [""] * (self.height - len(wanted))
+        seen = {}
+
+        def matches():
+            seen["rows"], seen["cursor"] = self.rows(), self.cursor()
+            return seen["rows"] == wanted and seen["cursor"] == cursor
+
+        try:
+            wait_until(matches, what)
+        except Failure:
+            diff = "\n".join(difflib.unified_diff(wanted, seen["rows"], "expected", "shown",
+                                                  lineterm=""))
+            raise Failure(f"{what}: not as expected\n{diff}\n"
+                          f"cursor {seen['cursor']}, expected {cursor}") from None
+
+    # Input.
+
+    def send_bytes(self, data):
+        # In pieces, so that no single tmux command grows long.
+        for start in range(0, len(data), 64):
+            self.tmux("send-keys", "-t", "pane", "-H",
+                      *[f"{byte:02x}" for byte in data[start:start + 64]])
+
+    def type(self, text):
+        self.send_bytes(text.encode("utf-8"))
+
+    def keys(self, *names):
+        self.tmux("send-keys", "-t", "pane", *names)
+
+
+@atexit.register
+def close_all():
+    for pane in list(Pane.opened):
+        pane.close()
+
+
+def command_line(arguments):
+    """The shell face: each command works on the pane started in DIR."""
+    usage = "usage:\n" + __doc__.split("\n\n")[-1]
+    if len(arguments) < 2:
+        sys.exit(usage)
+    verb, directory, rest = arguments[0], arguments[1], arguments[2:]
+    if verb == "start":
+        options = {"--columns": "80", "--rows": "25", "--locale": "C.UTF-8"}
+        while rest and rest[0] != "--":
+            check(rest[0] in options and len(rest) > 1, usage)
+            options[rest[0]] = rest[1]
+            rest = rest[2:]
+        check(len(rest) > 1, usage)
+        pane = Pane(rest[1:], columns=int(options["--columns"]), rows=int(options["--rows"]),
+                    locale=options["--locale"], directory=directory, workdir=os.getcwd())
+        Pane.opened.remove(pane)  # it outlives this process
+        return
+    pane = Pane.attach(directory)
+    if verb == "type":
+        pane.type(" ".join(rest))
+    elif verb == "keys":
+        pane.keys(*rest)
+    elif verb == "wait-for":
+        pane.wait_for_text(" ".join(rest))
+    elif verb == "answer" and rest and len(rest) % 2 == 0:
+        for prompt, text in zip(rest[::2], rest[1::2]):
+            pane.wait_for_text(prompt)
+            pane.type(text)
+            pane.keys("Enter")
+    elif verb == "wait-idle":
+        pane.wait_for_idle()
+    elif verb == "pid":
+        print(pane.pid())
+    elif verb == "wait-end":
+        print(pane.ending())
+    elif verb == "close":
+        pane.close()
+    else:
+        sys.exit(usage)
+
+
+if __name__ == "__main__":
+    try:
+        command_line(sys.argv[1:])
+    except Failure as failure:
+        sys.exit(f"tmux_pane.py {' '.join(sys.argv[1:2])}: {failure}")
