@@ -2,7 +2,7 @@
 # Builds the program with its tests and runs the whole suite: unit tests on
 # the in-memory console and end-to-end tests of the real binary in tmux.
 # bash scripts/test.sh [PRESET] builds the CMake preset named (default:
-# "default", in build/; "asan" and "clang" are the CI's others). Installs
+# "default", in build/; the CI runs the others too). Installs
 # with apt-get whatever of that the machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."

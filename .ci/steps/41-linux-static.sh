@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/install_missing.sh
-install_missing cmake make g++ libc6-dev libgtest-dev tmux python3
-bash scripts/preset_suite.sh linux-static
+install_missing libc6-dev
+bash scripts/test.sh linux-static

@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/install_missing.sh
 install_missing cmake make python3 tmux googletest qemu-user g++-aarch64-linux-gnu
-bash scripts/preset_suite.sh linux-aarch64
+bash scripts/test.sh linux-aarch64

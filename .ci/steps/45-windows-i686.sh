@@ -27,4 +27,4 @@ trap stop_wine EXIT
 echo "making the Wine prefix"
 bash tests/windows/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
 
-bash scripts/preset_suite.sh windows-i686
+bash scripts/test.sh windows-i686
