@@ -391,7 +391,7 @@ measure_terminal_wait() {
     wake0=$(wakeups "$pid")
     /usr/bin/time -f '%U %S %w %c' -o "$work/sleep.time" sleep "$WAIT_SECONDS" &
     local sleeper=$!
-    sleep "$WAIT_SECONDS"
+    sleep "$WAIT_SECONDS" # the interval measured, not a wait for something to happen
     ticks1=$(cpu_ticks "$pid")
     ns1=$(run_ns "$pid")
     wake1=$(wakeups "$pid")

@@ -197,7 +197,10 @@ class Pane:
         """Ends the terminal, and whatever still runs there, and removes
         the pane's directory."""
         self.hang_up()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        # The runner may outlive the terminal by the moment it takes to
+        # write its report into the directory.
+        wait_until(lambda: shutil.rmtree(self.dir, ignore_errors=True) or
+                   not os.path.exists(self.dir), "the pane's directory to go")
         if self in Pane.opened:
             Pane.opened.remove(self)
 
