@@ -83,32 +83,37 @@ describe("dialogue", () => {
         });
     });
 
-    it("writes the month line for month 13 and goes on to a result", async () => {
-        const { page } = await start();
-        for (const line of ["4", "1", "13", "2000"]) {
-            await typeLine(page, line);
-        }
-        await expectScreen(page, [
-            ...BANNER,
-            "4",
-            ...dateEntry(1, 13, 2000),
-            "Il mese risulta essere sbagliato.",
-            ...closing("Domenica"),
-        ]);
-    });
-
-    it("writes the two warning lines for the year 1500 before the result", async () => {
-        const { page } = await start();
-        for (const line of ["4", "1", "3", "1500"]) {
-            await typeLine(page, line);
-        }
-        await expectScreen(page, [
-            ...BANNER,
-            "4",
-            ...dateEntry(1, 3, 1500),
-            "Per gli anni inferiori alla riforma gregoriana (1582)",
-            "il programma fornisce una risposta sbagliata.",
-            ...closing("Lunedi'"),
-        ]);
-    });
+    // The calendar's own lines stand between the year line and the result.
+    const messageCases = [
+        {
+            name: "writes the month line for month 13 and goes on to a result",
+            date: [1, 13, 2000],
+            lines: ["Il mese risulta essere sbagliato."],
+            weekday: "Domenica",
+        },
+        {
+            name: "writes the two warning lines for the year 1500 before the result",
+            date: [1, 3, 1500],
+            lines: [
+                "Per gli anni inferiori alla riforma gregoriana (1582)",
+                "il programma fornisce una risposta sbagliata.",
+            ],
+            weekday: "Lunedi'",
+        },
+    ];
+    for (const { name, date, lines, weekday } of messageCases) {
+        it(name, async () => {
+            const { page } = await start();
+            for (const line of ["4", ...date.map(String)]) {
+                await typeLine(page, line);
+            }
+            await expectScreen(page, [
+                ...BANNER,
+                "4",
+                ...dateEntry(...date),
+                ...lines,
+                ...closing(weekday),
+            ]);
+        });
+    }
 });
