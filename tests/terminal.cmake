@@ -1,6 +1,6 @@
 # The terminals' pure key decoder and glyph table, and the real POSIX
 # terminal in tmux and as a byte stream, driven through a small exerciser.
-add_executable(qv_terminal_codec_tests key_decoder_test.cpp terminal_screen_test.cpp glyphs_test.cpp)
+add_executable(qv_terminal_tests key_decoder_test.cpp terminal_screen_test.cpp glyphs_test.cpp)
 
 # The glyph table is checked against a Windows-1252 table that Python's
 # cp1252 codec writes at build time.
@@ -13,22 +13,22 @@ add_custom_command(
     DEPENDS ${windows1252_script}
     COMMENT "Writing the Windows-1252 table of Python's cp1252 codec"
     VERBATIM)
-target_sources(qv_terminal_codec_tests PRIVATE ${windows1252_header})
-target_include_directories(qv_terminal_codec_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-target_link_libraries(qv_terminal_codec_tests PRIVATE qv_project_flags qv_terminal_codec
+target_sources(qv_terminal_tests PRIVATE ${windows1252_header})
+target_include_directories(qv_terminal_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(qv_terminal_tests PRIVATE qv_project_flags qv_terminal
                       GTest::gtest GTest::gtest_main)
-gtest_discover_tests(qv_terminal_codec_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(qv_terminal_tests DISCOVERY_MODE PRE_TEST)
 
 if(WIN32)
     return()
 endif()
 
 add_executable(qv_terminal_exerciser terminal/exerciser.cpp)
-target_link_libraries(qv_terminal_exerciser PRIVATE qv_project_flags qv_runtime qv_platform_native)
+target_link_libraries(qv_terminal_exerciser PRIVATE qv_project_flags qv_console qv_platform_native)
 
 # The same program linked at a fixed address, for the place in the stop report.
 add_executable(qv_terminal_exerciser_fixed terminal/exerciser.cpp)
-target_link_libraries(qv_terminal_exerciser_fixed PRIVATE qv_project_flags qv_runtime
+target_link_libraries(qv_terminal_exerciser_fixed PRIVATE qv_project_flags qv_console
                       qv_platform_native)
 target_link_options(qv_terminal_exerciser_fixed PRIVATE -no-pie)
 if(QV_STATIC)

@@ -10,13 +10,13 @@ set(windows_tests ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 
 # Without a console: key records, cell characters and pipes.
 add_executable(qv_windows_platform_tests windows/platform_windows_test.cpp)
-target_link_libraries(qv_windows_platform_tests PRIVATE qv_project_flags qv_runtime
+target_link_libraries(qv_windows_platform_tests PRIVATE qv_project_flags qv_console
                       qv_platform_native GTest::gtest GTest::gtest_main)
 gtest_discover_tests(qv_windows_platform_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
 # On a console, which Wine gives a program that runs on a terminal.
 add_executable(qv_windows_console_tests windows/console_windows_test.cpp)
-target_link_libraries(qv_windows_console_tests PRIVATE qv_project_flags qv_runtime
+target_link_libraries(qv_windows_console_tests PRIVATE qv_project_flags qv_console
                       qv_platform_native GTest::gtest GTest::gtest_main)
 add_test(NAME windows.console
          COMMAND ${windows_tests}/in_terminal.sh ${CMAKE_CROSSCOMPILING_EMULATOR}

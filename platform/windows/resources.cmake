@@ -4,9 +4,12 @@
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# Read when the function runs, in the caller's folder: this file's own.
+set(QV_WINDOWS_RESOURCES ${CMAKE_CURRENT_LIST_DIR})
+
 function(qv_add_windows_resources target)
     set(icon ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro.ico)
-    set(draw_icon ${PROJECT_SOURCE_DIR}/windows/draw_icon.py)
+    set(draw_icon ${QV_WINDOWS_RESOURCES}/draw_icon.py)
     add_custom_command(
         OUTPUT ${icon}
         COMMAND Python3::Interpreter ${draw_icon} ${icon}
@@ -20,7 +23,7 @@ function(qv_add_windows_resources target)
     set(QV_VERSION_COMMAS
         "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
     set(script ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro.rc)
-    configure_file(${PROJECT_SOURCE_DIR}/windows/quorbistelmaventuro.rc.in ${script} @ONLY)
+    configure_file(${QV_WINDOWS_RESOURCES}/quorbistelmaventuro.rc.in ${script} @ONLY)
     set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${icon})
     target_sources(${target} PRIVATE ${script})
 endfunction()

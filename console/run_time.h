@@ -17,7 +17,7 @@
 // that place to stay its own:
 //  - the optimiser must not merge the failure calls of several checks into
 //    one (the flags that keep GCC and clang from it are set for every user
-//    of this header on the qv_runtime target, runtime/CMakeLists.txt);
+//    of this header on the qv_console target, console/CMakeLists.txt);
 //  - a function that owns a check that can fail is defined [[gnu::noinline]]
 //    wherever a caller could absorb it, so that it stays the outermost
 //    frame that addr2line -f -i shows for the place.

@@ -4,9 +4,10 @@
 // console-write rules itself; a platform only has to do what a text console
 // can do: tell its window at start-up, clear it, place the cursor, put one
 // byte into the cell at the cursor, scroll the window up one row, and hand
-// over the next key press. One implementation is linked into each program:
-// the POSIX terminal, the Windows console, or the in-memory console of the
-// tests.
+// over the next key press. One implementation is linked into each program,
+// each in a folder of its own beside this header: the POSIX terminal
+// (posix/), the Windows console (windows/), the terminal of the browser page
+// (web/), or the in-memory console of the tests (memory/).
 #pragma once
 
 #include <cstddef>
