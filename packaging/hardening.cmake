@@ -53,7 +53,17 @@ if(EMSCRIPTEN)
 endif()
 
 qv_harden_compile("-f(no-)?stack-protector" -fstack-protector-strong)
-qv_harden_compile("-f(no-)?stack-clash-protection" -fstack-clash-protection)
+if(WIN32 AND QV_CXX_HAS_fstack_protector_strong)
+    # mingw-w64 keeps the canary's guard and failure call in libssp, which
+    # the driver links (statically, as everything) only when the link is
+    # given the flag too.
+    target_link_options(qv_hardening INTERFACE -fstack-protector-strong)
+endif()
+if(NOT WIN32)
+    # Windows probes every page of a large frame already (___chkstk_ms), and
+    # GCC 12 for mingw-w64 fails on the flag (in seh_emit_stackalloc).
+    qv_harden_compile("-f(no-)?stack-clash-protection" -fstack-clash-protection)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86|x86)$")
     qv_harden_compile("-fcf-protection" -fcf-protection)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")

@@ -1,4 +1,4 @@
-# Read by cpack for a cross-built Linux package: the Debian dependency on
+# Read by cpack (cpack_project.cmake) for a cross-built Linux package: the Debian dependency on
 # the C library, from the newest GLIBC_ symbol version the program imports.
 execute_process(COMMAND ${CPACK_QV_OBJDUMP} -T ${CPACK_QV_PROGRAM}
                 OUTPUT_VARIABLE imports COMMAND_ERROR_IS_FATAL ANY)
@@ -13,4 +13,4 @@ endforeach()
 if(newest VERSION_EQUAL 0)
     message(FATAL_ERROR "no GLIBC_ version read off ${CPACK_QV_PROGRAM}")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${newest})")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libc6 (>= ${newest})")
