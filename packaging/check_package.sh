@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds the packages and checks them as a user would meet them: the
-# install tree, the Debian package's contents and metadata, the tarball,
-# then the package installed with dpkg, the installed program run on a
-# scripted dialogue, its manual page rendered by man, and the package
-# removed without a trace; then the Windows zip, from the Windows cross
-# build of the "windows" preset (build-windows, made by the CI step before
-# this one; built here when missing). Needs root for dpkg; the package is
-# removed again however the check ends.
+# Builds every release artefact (packaging/build_release.sh) and checks
+# them as a user meets them: their checksums; lintian on every Debian
+# package; the amd64 package's contents and metadata, then the package and
+# its -dbgsym package installed with dpkg, the installed program run on a
+# scripted dialogue, every stop it can make resolved with the debug
+# package to the function and line of its check, its manual page rendered
+# by man, and both packages removed without a trace; the i386, arm64 and
+# armhf packages unpacked and run under qemu, their stops resolved the
+# same way; the static program's tarball and its -debug tarball; the
+# Windows zips and their -debug zips, their stops resolved under Wine.
+# Needs root for dpkg; the packages are removed again however the check
+# ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-package=quorbistelmaventuro
-build=build-package          # the "package" preset's
-windows_build=build-windows  # the "windows" preset's
-expected_contents=packaging/deb-contents.txt
+package=$(sed -n 's/^set(QV_PACKAGE_NAME \(.*\))$/\1/p' packaging/packaging.cmake)
+version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+dist=build-release/dist
+screens=tests/screens
 
 scratch=$(mktemp -d /tmp/qv-package.XXXXXX)
 installed_by_us=no
@@ -25,8 +29,11 @@ fail() {
 
 cleanup() {
     if [ "$installed_by_us" = yes ]; then
-        dpkg -r "$package" >/dev/null || echo "package check: could not remove $package" >&2
+        dpkg -r "$package-dbgsym" "$package" >/dev/null || echo "package check: could not remove $package" >&2
     fi
+    for prefix in "$scratch"/wine-*; do
+        [ -d "$prefix" ] && WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+    done
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -37,11 +44,11 @@ normalized_listing() {
     awk '{ print $1, $2, $6 }' | LC_ALL=C sort -k3
 }
 
-# The expected listing with ./usr/ replaced by another root; the root
-# itself is left out.
-expected_under() {
-    local root=$1
-    grep -v ' \./usr/$' "$expected_contents" | sed "s| \./usr/| $root|" | LC_ALL=C sort -k3
+# An expected listing with the debug file's build-id put in (XX/REST).
+expected_listing() {
+    local file=$1 build_id=$2
+    sed "s|/XX/REST\.debug|/${build_id:0:2}/${build_id:2}.debug|; s|/XX/$|/${build_id:0:2}/|" "$file" |
+        LC_ALL=C sort -k3
 }
 
 same_or_fail() {
@@ -57,154 +64,182 @@ same_bytes_or_fail() {
     fail "$what differs from what is expected (- expected, + actual)"
 }
 
-build_packages() {
-    cmake --preset package >/dev/null
-    cmake --build --preset package -j"$(nproc)"
-    rm -f "$build"/"$package"*.deb "$build"/"$package"*.tar.gz
-    (cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
-    version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-    deb=$build/${package}_${version}_$(dpkg --print-architecture).deb
-    tgz=$(ls "$build"/"$package"-"$version"-*.tar.gz)
-    [ -f "$deb" ] || fail "no Debian package at $deb"
+# The build-id of an ELF program, in hexadecimal.
+build_id_of() {
+    readelf -n "$1" | sed -n 's/^\s*Build ID: \([0-9a-f]*\)$/\1/p'
 }
 
-check_install_tree() {
-    cmake --install "$build" --prefix "$scratch/tree" >/dev/null
-    (cd "$scratch/tree" && find . -mindepth 1 \( -type d -printf '%p/\n' -o -printf '%p\n' \)) |
-        LC_ALL=C sort >"$scratch/tree.txt"
-    expected_under ./ | awk '{ print $3 }' >"$scratch/tree-expected.txt"
-    same_or_fail "cmake --install tree" "$scratch/tree-expected.txt" "$scratch/tree.txt"
+# text NAME: one of the program's texts, from the tests' fixture.
+text() {
+    local line
+    line=$(grep -E "^$1 +\|" "$screens/texts.txt") || fail "no text $1 in $screens/texts.txt"
+    line=${line#*|}
+    printf '%s' "${line%|}"
 }
 
-check_deb_contents() {
-    dpkg -c "$deb" | normalized_listing >"$scratch/deb.txt"
-    LC_ALL=C sort -k3 "$expected_contents" >"$scratch/deb-expected.txt"
-    same_or_fail "dpkg -c" "$scratch/deb-expected.txt" "$scratch/deb.txt"
+with_crlf() { sed 's/$/\r/'; }
+
+# The transcripts the program's runs must write: a full dialogue, and a
+# day that is not a number, with the report's place masked.
+write_expected_transcripts() {
+    {
+        cat "$screens/banner.txt"
+        printf '4\n\n'
+        printf '%s15\n%s10\n%s1582\n' "$(text day_prompt)" "$(text month_prompt)" "$(text year_prompt)"
+        printf '%s%s\n\n%s\n' "$(text result_label)" "$(text friday)" "$(text closing_prompt)"
+    } | with_crlf >"$scratch/date.expected"
+    {
+        cat "$screens/banner.txt"
+        printf '4\n\n%squindici\n' "$(text day_prompt)"
+        printf '%s106%sXXXXXXXX\n%sXXXXXXXX\n\n' "$(text report_start)" "$(text report_place)" \
+            "$(text report_second_line)"
+    } | with_crlf >"$scratch/stop.expected"
 }
 
-check_deb_metadata() {
+check_checksums() {
+    (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the artefacts"
+    local listed present
+    listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort)
+    present=$(cd "$dist" && LC_ALL=C ls | grep -vx SHA256SUMS)
+    [ "$listed" = "$present" ] || fail "SHA256SUMS lists '$listed', the artefacts are '$present'"
+}
+
+# Every Debian package lintian-clean, informational and pedantic tags
+# included; the overrides the package ships are the only ones.
+check_lintian() {
+    local deb
+    for deb in "$dist"/*.deb; do
+        lintian -I --pedantic "$deb" >"$scratch/lintian.txt" 2>"$scratch/lintian.err" ||
+            { cat "$scratch/lintian.txt" "$scratch/lintian.err" >&2; fail "lintian failed on $deb"; }
+        [ ! -s "$scratch/lintian.txt" ] || { cat "$scratch/lintian.txt" >&2; fail "lintian tags $deb"; }
+        echo "package check: lintian -I --pedantic $(basename "$deb"): no tag"
+    done
+}
+
+# check_deb_pair ARCHITECTURE: a program package and its debug package:
+# metadata, contents, and the debug file named by the program's build-id.
+# Leaves the program's build-id in $build_id, its unpacked tree in
+# $scratch/ARCHITECTURE.
+check_deb_pair() {
+    local architecture=$1 deb debug_deb tree=$scratch/$1
+    deb=$dist/${package}_${version}_${architecture}.deb
+    debug_deb=$dist/${package}-dbgsym_${version}_${architecture}.deb
+    [ -f "$deb" ] && [ -f "$debug_deb" ] || fail "no $deb and $debug_deb"
     local field expected
     while IFS='=' read -r field expected; do
         [ "$(dpkg-deb -f "$deb" "$field")" = "$expected" ] ||
-            fail "$field is '$(dpkg-deb -f "$deb" "$field")', expected '$expected'"
+            fail "$deb: $field is '$(dpkg-deb -f "$deb" "$field")', expected '$expected'"
     done <<EOF
 Package=$package
 Version=$version
+Architecture=$architecture
 Section=utils
 Priority=optional
-Maintainer=Quorbistelmaventuro team
+Maintainer=$(sed -n 's/^Upstream-Contact: //p' packaging/copyright)
 EOF
-    # Computed by dpkg-shlibdeps from the program's own imports.
-    dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' ||
-        fail "Depends '$(dpkg-deb -f "$deb" Depends)' names no libc6 version"
+    dpkg-deb -f "$deb" Depends | grep -qx 'libc6 (>= [0-9.]*)' ||
+        fail "$deb: Depends '$(dpkg-deb -f "$deb" Depends)' is not libc6 alone"
+    [ "$(dpkg-deb -f "$debug_deb" Depends)" = "$package (= $version)" ] ||
+        fail "$debug_deb: Depends is '$(dpkg-deb -f "$debug_deb" Depends)'"
+    [ "$(dpkg-deb -f "$debug_deb" Section)" = debug ] || fail "$debug_deb: not in section debug"
+
+    rm -rf "$tree"
+    dpkg-deb -x "$deb" "$tree"
+    dpkg-deb -x "$debug_deb" "$tree"
+    build_id=$(build_id_of "$tree/usr/bin/$package")
+    [ ${#build_id} = 40 ] || fail "$deb: the program has no build-id"
+    dpkg -c "$deb" | normalized_listing >"$scratch/deb.txt"
+    LC_ALL=C sort -k3 packaging/deb-contents.txt >"$scratch/deb-expected.txt"
+    same_or_fail "dpkg -c $deb" "$scratch/deb-expected.txt" "$scratch/deb.txt"
+    dpkg -c "$debug_deb" | normalized_listing >"$scratch/debug-deb.txt"
+    expected_listing packaging/dbgsym-contents.txt "$build_id" >"$scratch/debug-deb-expected.txt"
+    same_or_fail "dpkg -c $debug_deb" "$scratch/debug-deb-expected.txt" "$scratch/debug-deb.txt"
+
+    # The program carries no debug information, no symbol table, no
+    # .comment; its debug file has the same build-id.
+    local sections
+    sections=$(readelf -SW "$tree/usr/bin/$package")
+    if grep -Eq '\.(debug_|symtab|comment)' <<<"$sections"; then
+        fail "$deb: the program keeps $(grep -Eo '\.(debug_[a-z]*|symtab|comment)' <<<"$sections" | paste -sd ' ')"
+    fi
+    [ "$(build_id_of "$tree/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug")" = "$build_id" ] ||
+        fail "$debug_deb: the debug file's build-id is not the program's"
 }
 
 # Compressed as Debian does (gzip -9n): maximum compression, neither file
-# name nor time stamp in the header, the page's text unchanged inside.
-check_manual_compression() {
-    dpkg-deb -x "$deb" "$scratch/data"
-    local page=$scratch/data/usr/share/man/man1/$package.1.gz header
-    header=$(od -An -tu1 -N9 "$page" | tr -s ' ' | sed 's/^ //')
-    [ "$header" = "31 139 8 0 0 0 0 0 2" ] || fail "manual page gzip header is '$header'"
-    gzip -cd "$page" | cmp -s - "packaging/$package.1" || fail "manual page text differs"
+# name nor time stamp in the header, the text unchanged inside.
+check_compressed() {
+    local file=$1 source=$2 header
+    header=$(od -An -tu1 -N9 "$file" | tr -s ' ' | sed 's/^ //')
+    [ "$header" = "31 139 8 0 0 0 0 0 2" ] || fail "$file: gzip header is '$header'"
+    gzip -cd "$file" | cmp -s - "$source" || fail "$file: its text differs from $source"
 }
 
-check_tarball() {
-    local top
-    top=$(basename "$tgz" .tar.gz)
-    tar -tvzf "$tgz" | normalized_listing >"$scratch/tgz.txt"
-    expected_under "$top/" >"$scratch/tgz-expected.txt"
-    same_or_fail "tar.gz listing" "$scratch/tgz-expected.txt" "$scratch/tgz.txt"
+check_documents() {
+    local doc=$scratch/amd64/usr/share/doc/$package
+    check_compressed "$scratch/amd64/usr/share/man/man1/$package.1.gz" "packaging/$package.1"
+    check_compressed "$doc/README.md.gz" README.md
+    cmake -DINPUT=CHANGELOG.md -DOUTPUT="$scratch/changelog" -DPACKAGE="$package" \
+        "-DMAINTAINER=$(dpkg-deb -f "$dist/${package}_${version}_amd64.deb" Maintainer)" \
+        -P packaging/debian_changelog.cmake
+    check_compressed "$doc/changelog.gz" "$scratch/changelog"
+    # The changelog's newest entry is this version's.
+    [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
+        fail "the changelog's newest version is not $version"
 }
 
-# Which of the package's paths exist, before installing and after removing.
+# Which of the packages' paths exist, before installing and after removing.
 existing_package_paths() {
-    awk '{ print substr($3, 2) }' "$expected_contents" | while read -r path; do
+    awk '{ print substr($3, 2) }' packaging/deb-contents.txt | while read -r path; do
         if [ -e "$path" ]; then echo "$path"; fi
     done
 }
 
-install_package() {
+install_packages() {
     if dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
         fail "$package is installed already; remove it first, the check leaves the system as it finds it"
     fi
     existing_package_paths >"$scratch/paths-before.txt"
     installed_by_us=yes
-    dpkg -i "$deb" >/dev/null
+    dpkg -i "$dist/${package}_${version}_amd64.deb" "$dist/${package}-dbgsym_${version}_amd64.deb" >/dev/null
 }
 
-# The screen of a run up to the opening prompt, as the bytes a pipe gets.
-banner() {
-    cat <<'EOF'
+# run_transcripts WHAT COMMAND...: the full dialogue and the stopped one,
+# run by COMMAND, against the expected transcripts.
+run_transcripts() {
+    local what=$1 status=0 places
+    shift
+    printf '4\n15\n10\n1582\n' | "$@" >"$scratch/date.out" 2>"$scratch/date.err" || status=$?
+    [ "$status" = 0 ] || fail "$what: a full dialogue ended with status $status"
+    [ ! -s "$scratch/date.err" ] || fail "$what: the program wrote to standard error"
+    same_bytes_or_fail "$what: transcript of a full dialogue" "$scratch/date.expected" "$scratch/date.out"
 
-     ---------------------------------
-     |                                |
-     |  QUORBISTELMAVENTURO v. 1.0.1  |
-     |           x86 - 32bit          |
-     |                                |
-     ---------------------------------
-
-   Realizzato dal team Quorbistelmaventuro nel 2026
-
-Premere 4+INVIO per proseguire, 5+INVIO per l'info.
-EOF
-}
-
-with_crlf() { sed 's/$/\r/'; }
-
-# One scripted run of the installed program: the bytes on standard
-# output, with the report's code place masked, and the exit status.
-run_installed() {
-    local input=$1 name=$2 status=0
-    printf '%b' "$input" | /usr/bin/$package >"$scratch/$name.out" 2>"$scratch/$name.err" ||
-        status=$?
-    [ ! -s "$scratch/$name.err" ] || fail "$name: the program wrote to standard error"
-    echo "$status" >"$scratch/$name.status"
-}
-
-check_transcript() {
-    run_installed '4\n15\n10\n1582\n' date
-    [ "$(cat "$scratch/date.status")" = 0 ] ||
-        fail "a full dialogue ended with status $(cat "$scratch/date.status")"
-    {
-        banner
-        cat <<'EOF'
-4
-
-Giorno (gg): 15
-Mese (in numeri - mm): 10
-Anno (aaaa): 1582
-Giorno della settimana: Venerdi'
-
-Premi INVIO per uscire.
-EOF
-    } | with_crlf >"$scratch/date.expected"
-    same_bytes_or_fail "transcript of a full dialogue" "$scratch/date.expected" "$scratch/date.out"
-}
-
-# A day that is not a number: the stop report follows the echo of the
-# typed line, both lines naming the same 8-digit place.
-check_stop_report() {
-    run_installed '4\nquindici\n' stop
-    [ "$(cat "$scratch/stop.status")" = 106 ] ||
-        fail "a day that is not a number ended with status $(cat "$scratch/stop.status")"
-    local places
+    status=0
+    printf '4\nquindici\n' | "$@" >"$scratch/stop.out" 2>"$scratch/stop.err" || status=$?
+    [ "$status" = 106 ] || fail "$what: a day that is not a number ended with status $status"
     places=$(grep -aoE '\$[0-9A-F]{8}' "$scratch/stop.out" | sort -u | wc -l)
-    [ "$places" = 1 ] || fail "the stop report names $places different places"
-    {
-        banner
-        cat <<'EOF'
-4
-
-Giorno (gg): quindici
-Runtime error 106 at $XXXXXXXX
-  $XXXXXXXX
-
-EOF
-    } | with_crlf >"$scratch/stop.expected"
+    [ "$places" = 1 ] || fail "$what: the stop report names $places different places"
     # shellcheck disable=SC2016 # the $ is the report's own, not an expansion
     sed -E 's/\$[0-9A-F]{8}/$XXXXXXXX/' "$scratch/stop.out" >"$scratch/stop.masked"
-    same_bytes_or_fail "transcript of a stopped dialogue" "$scratch/stop.expected" "$scratch/stop.masked"
+    same_bytes_or_fail "$what: transcript of a stopped dialogue" "$scratch/stop.expected" "$scratch/stop.masked"
+}
+
+# resolve_stops WHAT ADDR2LINE FILE COMMAND...: every stop COMMAND can
+# make, resolved with ADDR2LINE on FILE (a debug file, or a program that
+# links to one) to the function and line of its check.
+resolve_stops() {
+    local what=$1
+    shift
+    bash tests/stops/stop_places.sh "$@" >"$scratch/stops.txt" 2>&1 ||
+        { cat "$scratch/stops.txt" >&2; fail "$what: the stops do not resolve to their checks"; }
+    sed "s|^|package check: $what: |" "$scratch/stops.txt"
+}
+
+check_installed() {
+    [ "$(command -v "$package")" = "/usr/bin/$package" ] || fail "$package is not on the PATH after dpkg -i"
+    run_transcripts "installed program" "/usr/bin/$package"
+    resolve_stops "installed program" addr2line "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
+        "/usr/bin/$package"
 }
 
 check_manual_page() {
@@ -219,119 +254,103 @@ check_manual_page() {
     [ ! -s "$scratch/groff.err" ] || fail "groff warns: $(cat "$scratch/groff.err")"
 }
 
-remove_package() {
-    dpkg -r "$package" >/dev/null
+remove_packages() {
+    dpkg -r "$package-dbgsym" "$package" >/dev/null
     installed_by_us=no
     local status
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
     [ -z "$status" ] || [ "$status" = not-installed ] || fail "after dpkg -r the package is '$status'"
+    [ ! -e "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ] ||
+        fail "the debug file is left after dpkg -r"
     existing_package_paths >"$scratch/paths-after.txt"
     same_or_fail "paths left after dpkg -r" "$scratch/paths-before.txt" "$scratch/paths-after.txt"
 }
 
-# The zip holds the program and the README, and the program needs no
-# DLL that the zip does not carry.
-# check_windows_zip PRESET: the zip of that Windows preset's build.
-check_windows_zip() {
-    local preset=$1 windows_build=build-$1
-    if [ ! -f "$windows_build/CMakeCache.txt" ]; then
-        cmake --preset "$preset" >/dev/null
-    fi
-    cmake --build --preset "$preset" -j"$(nproc)" --target quorbistelmaventuro
-    rm -f "$windows_build"/"$package"*.zip
-    (cd "$windows_build" && cpack -G ZIP >/dev/null)
-    local zip top objdump
-    zip=$(ls "$windows_build"/"$package"-*.zip)
-    echo "package check: $zip"
-    top=$(basename "$zip" .zip)
-    unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$scratch/zip.txt"
-    printf '%s\n' "$top/README.md" "$top/$package.exe" | LC_ALL=C sort >"$scratch/zip-expected.txt"
-    same_or_fail "zip listing" "$scratch/zip-expected.txt" "$scratch/zip.txt"
-    rm -rf "$scratch/zip"
-    unzip -q "$zip" -d "$scratch/zip"
-    objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$windows_build/CMakeCache.txt")
-    "$objdump" -p "$scratch/zip/$top/$package.exe" | sed -n 's/^\s*DLL Name: //p' >"$scratch/dlls.txt"
-    grep -qix 'kernel32.dll' "$scratch/dlls.txt" || fail "no DLL imports read from the Windows program"
-    if grep -Eiq 'libstdc|libgcc|libwinpthread' "$scratch/dlls.txt"; then
-        fail "the Windows program needs DLLs the zip lacks: $(tr '\n' ' ' <"$scratch/dlls.txt")"
-    fi
+# check_cross_debs ARCHITECTURE TRIPLET QEMU: a Linux cross build's
+# packages, its program run under qemu and its stops resolved with the
+# cross binutils' addr2line.
+check_cross_debs() {
+    local architecture=$1 triplet=$2 qemu=$3
+    check_deb_pair "$architecture"
+    local tree=$scratch/$architecture
+    run_transcripts "$architecture package" "$qemu" -L "/usr/$triplet" "$tree/usr/bin/$package"
+    resolve_stops "$architecture package" "$triplet-addr2line" \
+        "$tree/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
+        "$qemu" -L "/usr/$triplet" "$tree/usr/bin/$package"
 }
 
-# The scripted dialogue of check_transcript, run by the program of an
-# unpacked package, through the build's emulator when it has one.
-check_unpacked_program() {
-    local what=$1 program=$2 emulator=$3
-    # shellcheck disable=SC2086 # the emulator is a command and its options
-    printf '4\n15\n10\n1582\n' | $emulator "$program" >"$scratch/unpacked.out"
-    same_bytes_or_fail "$what: transcript of a full dialogue" "$scratch/date.expected" "$scratch/unpacked.out"
-}
-
-# check_cross_deb PRESET ARCHITECTURE EMULATOR: the Debian package of a
-# Linux cross build, its metadata and contents; its program unpacked and
-# run under qemu.
-check_cross_deb() {
-    local preset=$1 architecture=$2 emulator=$3 dir=$build-$1 deb
-    cmake --preset "$preset" -B "$dir" -DQV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$dir" -j"$(nproc)" --target quorbistelmaventuro qv_manual
-    rm -f "$dir"/"$package"*.deb
-    (cd "$dir" && cpack -G DEB >/dev/null)
-    deb=$dir/${package}_${version}_${architecture}.deb
-    [ -f "$deb" ] || fail "no Debian package at $deb"
-    echo "package check: $deb: $(dpkg-deb -f "$deb" Architecture), Depends: $(dpkg-deb -f "$deb" Depends)"
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "$deb: wrong architecture"
-    dpkg-deb -f "$deb" Depends | grep -qx 'libc6 (>= [0-9.]*)' ||
-        fail "$deb: Depends '$(dpkg-deb -f "$deb" Depends)' is not libc6 alone"
-    dpkg -c "$deb" | normalized_listing >"$scratch/cross.txt"
-    same_or_fail "dpkg -c $deb" "$scratch/deb-expected.txt" "$scratch/cross.txt"
-    rm -rf "$scratch/cross"
-    dpkg-deb -x "$deb" "$scratch/cross"
-    check_unpacked_program "$deb" "$scratch/cross/usr/bin/$package" "$emulator"
-}
-
-# The static program's tarball: its listing, no library needed, and its run.
-check_static_tarball() {
-    local dir=$build-linux-static tgz top
-    cmake --preset linux-static -B "$dir" -DQV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$dir" -j"$(nproc)" --target quorbistelmaventuro qv_manual
-    rm -f "$dir"/"$package"*.tar.gz
-    (cd "$dir" && cpack -G TGZ >/dev/null)
-    top=$package-$version-linux-x86_64-static
-    tgz=$dir/$top.tar.gz
-    [ -f "$tgz" ] || fail "no tarball at $tgz"
-    echo "package check: $tgz"
-    tar -tvzf "$tgz" | normalized_listing >"$scratch/static.txt"
-    expected_under "$top/" >"$scratch/static-expected.txt"
-    same_or_fail "tar.gz listing of $tgz" "$scratch/static-expected.txt" "$scratch/static.txt"
-    rm -rf "$scratch/static"
-    mkdir "$scratch/static"
-    tar -xzf "$tgz" -C "$scratch/static"
-    if readelf -d "$scratch/static/$top/bin/$package" | grep -q NEEDED; then
+# The static program's tarball and its -debug tarball, unpacked into one
+# folder: their listing, no library needed, its run and its stops.
+check_static_tarballs() {
+    local top=$package-$version-linux-x86_64-static tree=$scratch/static
+    [ -f "$dist/$top.tar.gz" ] && [ -f "$dist/$top-debug.tar.gz" ] || fail "no $top tarballs"
+    rm -rf "$tree"
+    mkdir "$tree"
+    tar -xzf "$dist/$top.tar.gz" -C "$tree"
+    tar -xzf "$dist/$top-debug.tar.gz" -C "$tree"
+    local program=$tree/$top/bin/$package
+    build_id=$(build_id_of "$program")
+    { tar -tvzf "$dist/$top.tar.gz"; tar -tvzf "$dist/$top-debug.tar.gz"; } |
+        sed "s| $top/| |" | normalized_listing >"$scratch/static.txt"
+    expected_listing packaging/tarball-contents.txt "$build_id" >"$scratch/static-expected.txt"
+    same_or_fail "listing of the static tarballs" "$scratch/static-expected.txt" "$scratch/static.txt"
+    if readelf -d "$program" | grep -q NEEDED; then
         fail "the static program needs a library"
     fi
-    check_unpacked_program "$tgz" "$scratch/static/$top/bin/$package" ""
+    grep -q "$(dpkg-query -W -f='${source:Version}' libc6-dev)" "$tree/$top/share/doc/$package/GLIBC-NOTICE" ||
+        fail "the C library's notice does not name the version linked in"
+    run_transcripts "static program" "$program"
+    resolve_stops "static program" addr2line "$tree/$top/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
+        "$program"
+}
+
+# check_windows_zips NAME TRIPLET WINE: a Windows zip and its -debug zip,
+# unpacked into one folder: their listing, the DLLs the program needs, its
+# run under Wine and its stops, resolved on the .exe, which links to its
+# debug file beside it.
+check_windows_zips() {
+    local name=$1 triplet=$2 wine=$3
+    local top=$package-$version-$name tree=$scratch/$name prefix=$scratch/wine-$name
+    [ -f "$dist/$top.zip" ] && [ -f "$dist/$top-debug.zip" ] || fail "no $top zips"
+    { unzip -Z1 "$dist/$top.zip"; unzip -Z1 "$dist/$top-debug.zip"; } | grep -v '/$' | LC_ALL=C sort \
+        >"$scratch/zip.txt"
+    printf "$top/%s\n" LICENSE README.md "$package.exe" "$package.debug" | LC_ALL=C sort \
+        >"$scratch/zip-expected.txt"
+    same_or_fail "listing of the $name zips" "$scratch/zip-expected.txt" "$scratch/zip.txt"
+    rm -rf "$tree"
+    unzip -q "$dist/$top.zip" -d "$tree"
+    unzip -q "$dist/$top-debug.zip" -d "$tree"
+    cmp -s LICENSE "$tree/$top/LICENSE" || fail "the $name zip's LICENSE is not the program's"
+    local program=$tree/$top/$package.exe
+    "$triplet-objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' >"$scratch/dlls.txt"
+    grep -qix 'kernel32.dll' "$scratch/dlls.txt" || fail "no DLL imports read from the $name program"
+    if grep -Eiq 'libstdc|libgcc|libwinpthread|libssp' "$scratch/dlls.txt"; then
+        fail "the $name program needs DLLs the zip lacks: $(tr '\n' ' ' <"$scratch/dlls.txt")"
+    fi
+    local runner=(bash tests/windows/wine_run.sh "$wine" "$prefix")
+    "${runner[@]}" wineboot >/dev/null 2>&1 || true
+    run_transcripts "$name program" "${runner[@]}" "$program"
+    resolve_stops "$name program" "$triplet-addr2line" "$program" "${runner[@]}" "$program"
 }
 
 source scripts/install_missing.sh
-# The Windows build needs GoogleTest's sources and Python 3 for its tests
-# and icon, when it is made here.
-install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip \
-    g++-mingw-w64-x86-64-posix googletest python3 g++-mingw-w64-i686 qemu-user \
+install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip lintian wine64 \
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686 qemu-user \
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
-build_packages
-check_install_tree
-check_deb_contents
-check_deb_metadata
-check_manual_compression
-check_tarball
-install_package
-check_transcript
-check_stop_report
+bash packaging/build_release.sh
+write_expected_transcripts
+check_checksums
+check_lintian
+check_deb_pair amd64
+check_documents
+install_packages
+check_installed
 check_manual_page
-remove_package
-check_windows_zip windows
-check_windows_zip windows-i686
-check_static_tarball
-check_cross_deb linux-i686 i386 "qemu-i386 -L /usr/i686-linux-gnu"
-check_cross_deb linux-aarch64 arm64 "qemu-aarch64 -L /usr/aarch64-linux-gnu"
-check_cross_deb linux-armhf armhf "qemu-arm -L /usr/arm-linux-gnueabihf"
+remove_packages
+check_cross_debs i386 i686-linux-gnu qemu-i386
+check_cross_debs arm64 aarch64-linux-gnu qemu-aarch64
+check_cross_debs armhf arm-linux-gnueabihf qemu-arm
+check_static_tarballs
+check_windows_zips win64 x86_64-w64-mingw32 /usr/lib/wine/wine64
+check_windows_zips win32 i686-w64-mingw32 /usr/lib/wine/wine
 echo "package check: all passed"
