@@ -11,18 +11,19 @@
 # in platform/windows/CMakeLists.txt.
 #
 # They go on qv_project_flags, and so on our own targets alone. A
-# distribution passes its own choice in CFLAGS, CXXFLAGS, CPPFLAGS and
-# LDFLAGS, which CMake puts before a target's options on the command line;
-# a protection the distribution names there, switched on or off, is left to
-# it, so that its flags still win.
+# distribution passes its own choice in CXXFLAGS and LDFLAGS, which CMake
+# puts before a target's options on the command line; a protection the
+# distribution names there, switched on or off, is left to it, so that its
+# flags still win.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 
 add_library(qv_hardening INTERFACE)
 target_link_libraries(qv_project_flags INTERFACE qv_hardening)
 
-# The flags the distribution (or the user) passed, compile and link.
-set(qv_given_compile_flags "${CMAKE_CXX_FLAGS} $ENV{CPPFLAGS}")
+# The flags the distribution (or the user) passed, compile and link, as
+# CMake uses them (a Debian build passes CPPFLAGS inside CXXFLAGS).
+set(qv_given_compile_flags "${CMAKE_CXX_FLAGS}")
 foreach(config IN ITEMS DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
     string(APPEND qv_given_compile_flags " ${CMAKE_CXX_FLAGS_${config}}")
 endforeach()

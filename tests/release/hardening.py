@@ -34,7 +34,10 @@ import re
 import subprocess
 import sys
 
-OUR_SOURCES = "/usr/src/quorbistelmaventuro/"
+# A unit of our own sources, whatever prefix its path was given (ours,
+# /usr/src/quorbistelmaventuro, or a distribution's own map): one of the
+# program's folders, then a C++ file.
+OUR_UNIT = re.compile(r"(?:^|/)((?:console|platform|terminal|calendar|dialogue)/(?:[^/]+/)*[^/]+\.cpp)$")
 
 
 def run(*command):
@@ -89,8 +92,9 @@ def our_producers(debug_info):
             producer = attribute_value(line)
         elif "DW_AT_name" in line and producer is not None:
             name = attribute_value(line)
-            if name.startswith(OUR_SOURCES):
-                producers.append((name[len(OUR_SOURCES):], producer))
+            ours = OUR_UNIT.search(name)
+            if ours:
+                producers.append((ours.group(1), producer))
             producer = None
     return producers
 
