@@ -21,3 +21,12 @@ add_test(NAME release.hardening
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/release/hardening.py
                  ${shipped} ${debug} ${tools})
 set_tests_properties(release.hardening PROPERTIES LABELS release)
+
+# Every place that names the version names PROJECT_VERSION: the banner
+# compiled into the program, its fixture, the manual page, the changelog,
+# the page's package.json, the package names and, on Windows, the version
+# record of the .exe.
+add_test(NAME release.version
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/release/version.py
+                 ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${shipped} ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
+set_tests_properties(release.version PROPERTIES LABELS release)
