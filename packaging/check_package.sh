@@ -8,7 +8,9 @@
 # by man, and both packages removed without a trace; the i386, arm64 and
 # armhf packages unpacked and run under qemu, their stops resolved the
 # same way; the static program's tarball and its -debug tarball; the
-# Windows zips and their -debug zips, their stops resolved under Wine.
+# Windows zips and their -debug zips, their stops resolved under Wine;
+# and the protections of each of those seven programs
+# (tests/release/hardening.py).
 # Needs root for dpkg; the packages are removed again however the check
 # ends.
 set -euo pipefail
@@ -235,9 +237,21 @@ resolve_stops() {
     sed "s|^|package check: $what: |" "$scratch/stops.txt"
 }
 
+# hardening WHAT TRIPLET PROGRAM DEBUG: the protections of a shipped
+# program, read with its toolchain's binutils (TRIPLET- prefixed, or the
+# host's when empty).
+hardening() {
+    local what=$1 prefix=${2:+$2-} program=$3 debug=$4
+    python3 tests/release/hardening.py "$program" "$debug" --objdump "${prefix}objdump" \
+        --nm "${prefix}nm" >"$scratch/hardening.txt" ||
+        { cat "$scratch/hardening.txt" >&2; fail "$what: a protection is missing"; }
+    sed "s|^hardening of .*|hardening of the $what:|" "$scratch/hardening.txt"
+}
+
 check_installed() {
     [ "$(command -v "$package")" = "/usr/bin/$package" ] || fail "$package is not on the PATH after dpkg -i"
     run_transcripts "installed program" "/usr/bin/$package"
+    hardening "installed amd64 program" "" "/usr/bin/$package" /usr/lib/debug
     resolve_stops "installed program" addr2line "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
         "/usr/bin/$package"
 }
@@ -274,6 +288,7 @@ check_cross_debs() {
     check_deb_pair "$architecture"
     local tree=$scratch/$architecture
     run_transcripts "$architecture package" "$qemu" -L "/usr/$triplet" "$tree/usr/bin/$package"
+    hardening "$architecture program" "$triplet" "$tree/usr/bin/$package" "$tree/usr/lib/debug"
     resolve_stops "$architecture package" "$triplet-addr2line" \
         "$tree/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
         "$qemu" -L "/usr/$triplet" "$tree/usr/bin/$package"
@@ -300,6 +315,7 @@ check_static_tarballs() {
     grep -q "$(dpkg-query -W -f='${source:Version}' libc6-dev)" "$tree/$top/share/doc/$package/GLIBC-NOTICE" ||
         fail "the C library's notice does not name the version linked in"
     run_transcripts "static program" "$program"
+    hardening "static program" "" "$program" "$tree/$top/lib/debug"
     resolve_stops "static program" addr2line "$tree/$top/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
         "$program"
 }
@@ -330,6 +346,7 @@ check_windows_zips() {
     local runner=(bash tests/windows/wine_run.sh "$wine" "$prefix")
     "${runner[@]}" wineboot >/dev/null 2>&1 || true
     run_transcripts "$name program" "${runner[@]}" "$program"
+    hardening "$name program" "$triplet" "$program" "$tree/$top/$package.debug"
     resolve_stops "$name program" "$triplet-addr2line" "$program" "${runner[@]}" "$program"
 }
 
