@@ -66,7 +66,7 @@ readonly MAX_LOOP_INSTRUCTIONS=8    # a pass of the year loop
 readonly MAX_STARTUP_RATIO=1.10     # 31/12/1582 in the user's locale against LC_ALL=C
 readonly MAX_RUN_RATIO=1.2          # whole run against date, user's locale, dynamic
 readonly MAX_STATIC_RUN_RATIO=1.0   # the same, static
-readonly MAX_STATIC_C_RUN_RATIO=1.7 # the same, static, LC_ALL=C
+readonly MAX_STATIC_C_RUN_RATIO=2.0 # the same, static, LC_ALL=C
 readonly MAX_WALL_RATIO=1.0         # median wall time against date's, dynamic
 readonly MAX_STATIC_WALL_RATIO=0.8  # the same, static
 readonly MAX_WAIT_TICKS=0           # CPU time while waiting for a key
@@ -268,11 +268,12 @@ measure_instructions() {
         "${total[date.user]}" "$MAX_RUN_RATIO"
     check_ratio "static program's whole run / date, $USER_LOCALE" "${total[static.last.user]}" \
         "${total[date.user]}" "$MAX_STATIC_RUN_RATIO"
-    # Out of reach: the passes alone cost some 1.56 times all of date in
-    # LC_ALL=C, and a static program's start-up (its own relocation and
-    # the C library's set-up) another 0.23 times, before the dialogue.
+    # In LC_ALL=C date maps no locale and is at its lightest: the passes
+    # alone cost some 1.56 times all of it, and the -static-pie program's
+    # start-up (its own relocation, the C library's set-up, the canary and
+    # the relocations resolved at once) another 0.4 times.
     check_ratio "static program's whole run / date, $C_LOCALE" "${total[static.last.c]}" \
-        "${total[date.c]}" "$MAX_STATIC_C_RUN_RATIO" ungated
+        "${total[date.c]}" "$MAX_STATIC_C_RUN_RATIO"
 }
 
 measure_memory_and_writes() {
