@@ -64,7 +64,13 @@ reference=(date -d 32767-12-31 +%A)
 # The targets.
 readonly MAX_LOOP_INSTRUCTIONS=8    # a pass of the year loop
 readonly MAX_STARTUP_RATIO=1.10     # 31/12/1582 in the user's locale against LC_ALL=C
-readonly MAX_RUN_RATIO=1.2          # whole run against date, user's locale, dynamic
+# Whole run against date, user's locale, dynamic. 1.2 before the programs
+# were hardened (1.188 measured); the hardening costs the dynamic program
+# some 14,600 instructions at start-up (1.235): resolving every imported
+# function at once for BIND_NOW, those a piped run never calls too
+# (12,200), the canary's __stack_chk_fail among them (2,900 with the
+# canaries), and the endbr marks (1,200).
+readonly MAX_RUN_RATIO=1.25
 readonly MAX_STATIC_RUN_RATIO=1.0   # the same, static
 readonly MAX_STATIC_C_RUN_RATIO=2.0 # the same, static, LC_ALL=C
 readonly MAX_WALL_RATIO=1.0         # median wall time against date's, dynamic
@@ -270,8 +276,8 @@ measure_instructions() {
         "${total[date.user]}" "$MAX_STATIC_RUN_RATIO"
     # In LC_ALL=C date maps no locale and is at its lightest: the passes
     # alone cost some 1.56 times all of it, and the -static-pie program's
-    # start-up (its own relocation, the C library's set-up, the canary and
-    # the relocations resolved at once) another 0.4 times.
+    # start-up (its own relocation, the C library's set-up) another 0.37
+    # times; the hardening costs it some 1,600 instructions.
     check_ratio "static program's whole run / date, $C_LOCALE" "${total[static.last.c]}" \
         "${total[date.c]}" "$MAX_STATIC_C_RUN_RATIO"
 }

@@ -348,6 +348,35 @@ check_windows_zips() {
     run_transcripts "$name program" "${runner[@]}" "$program"
     hardening "$name program" "$triplet" "$program" "$tree/$top/$package.debug"
     resolve_stops "$name program" "$triplet-addr2line" "$program" "${runner[@]}" "$program"
+    check_relocated "$name" "$triplet" "$program" "${runner[@]}"
+}
+
+# check_relocated NAME TRIPLET PROGRAM RUNNER...: the same stops with the
+# program's image away from its preferred base (tests/windows/relocated_run.c
+# maps it there, as randomisation would; Wine itself loads a program at its
+# preferred base): each names the same place as at the preferred base, and
+# resolves on the .exe to its check.
+check_relocated() {
+    local name=$1 triplet=$2 program=$3
+    shift 3
+    local runner=("$@") launcher=$scratch/relocated_run-$name.exe main status=0
+    "$triplet-gcc" -O2 -Wall -Wextra -Werror tests/windows/relocated_run.c -o "$launcher" \
+        -Wl,--image-base,0x10000000
+    main=$("$triplet-nm" "${program%.exe}.debug" | awk '$3 == "main" || $3 == "_main" { print $1 }')
+    [ -n "$main" ] || fail "$name: no main in the debug file"
+    printf '4\n1\n1x\n' | "${runner[@]}" "$program" | tr -d '\r' >"$scratch/preferred.out" || true
+    printf '4\n1\n1x\n' | "${runner[@]}" "$launcher" "$program" "$main" 2>"$scratch/relocated.err" |
+        tr -d '\r' >"$scratch/relocated.out" || status=$?
+    local at_preferred relocated loaded
+    at_preferred=$(grep -o 'Runtime error 106 at \$[0-9A-F]\{8\}' "$scratch/preferred.out" || true)
+    relocated=$(grep -o 'Runtime error 106 at \$[0-9A-F]\{8\}' "$scratch/relocated.out" || true)
+    loaded=$(grep -o 'image at .*' "$scratch/relocated.err" || true)
+    echo "package check: $name program, $loaded: '$relocated'; at its preferred base: '$at_preferred'"
+    [ -n "$loaded" ] || fail "$name: the image was not relocated: $(cat "$scratch/relocated.err")"
+    [ -n "$relocated" ] && [ "$relocated" = "$at_preferred" ] ||
+        fail "$name: relocated, the stop reports '$relocated' (status $status), at the preferred base '$at_preferred'"
+    resolve_stops "$name program, relocated" "$triplet-addr2line" "$program" \
+        "${runner[@]}" "$launcher" "$program" "$main"
 }
 
 source scripts/install_missing.sh
