@@ -32,10 +32,10 @@ for file in "$first"/*; do
         different=$((different + 1))
     fi
 done
-(cd "$first" && sha256sum -- *) >"$work/first.sums"
-(cd "$second" && sha256sum -- *) >"$work/second.sums"
-paste -d ' ' <(awk '{ print $1 }' "$work/first.sums") "$work/second.sums" |
-    awk '{ printf "  %s %s  %s\n", substr($1, 1, 16), substr($2, 1, 16), $3 }'
+for copy in "${copies[@]}"; do
+    echo "reproducible: sha256sum in $copy/build-release/dist"
+    (cd "$copy/build-release/dist" && sha256sum -- *) | sed 's/^/  /'
+done
 if [ "$different" -gt 0 ]; then
     echo "reproducible: $different artefact(s) differ between the two builds"
     exit 1
