@@ -160,7 +160,9 @@ def check_elf(table, program, debug, tools):
     flags = stack.group(1) if stack else "no GNU_STACK"
     table.row("stack not executable (GNU_STACK)", flags, stack is not None and "E" not in flags)
 
-    producers = our_producers(run(readelf, "--debug-dump=info", str(debug)))
+    # Not following debug links: the debug file's own build-id would lead
+    # readelf to the same file again, installed under /usr/lib/debug.
+    producers = our_producers(run(readelf, "--debug-dump=info,no-follow-links", str(debug)))
     wanted = [("stack protector (our units)", r"-fstack-protector-strong\b"),
               ("stack-clash probes (our units)", r"-fstack-clash-protection\b")]
     if x86:
@@ -213,7 +215,7 @@ def check_pe(table, program, debug, tools):
     table.row("protector's run time linked in", " ".join(dlls),
               not any(re.match(r"lib(ssp|gcc|stdc)", dll, re.I) for dll in dlls))
 
-    producers = our_producers(run(objdump, "--dwarf=info", str(debug)))
+    producers = our_producers(run(objdump, "--dwarf=info,no-follow-links", str(debug)))
     check_units(table, producers, [("stack protector (our units)", r"-fstack-protector-strong\b"),
                                    ("-fcf-protection (our units)", r"-fcf-protection(=full)?\b")])
     check_landing_pad(table, tools, program, debug, ("endbr64", "endbr32"))
