@@ -351,7 +351,8 @@ def stop_report_on_the_terminal(exerciser):
         check(rows[0] == "> é", "the echo stays: %r" % rows[0])
         check(rows[1].startswith(report_lines(106, "")[0]) and len(rows[1]) == 30,
               "the report follows the echo: %r" % rows)
-        check(rows[2] == report_lines(106, rows[1][-8:])[1] and rows[3] == "", "the report: %r" % rows)
+        check(rows[2] == report_lines(106, rows[1][-8:])[1] and rows[3] == "",
+              "the report: %r" % rows)
         check(pane.cursor() == (0, 4), "the cursor after the report: %r" % (pane.cursor(),))
         pane.expect_modes_given_back()
 
