@@ -1,6 +1,7 @@
 # The terminals' pure key decoder and glyph table, and the real POSIX
 # terminal in tmux and as a byte stream, driven through a small exerciser.
-add_executable(qv_terminal_tests key_decoder_test.cpp terminal_screen_test.cpp glyphs_test.cpp)
+add_executable(qv_terminal_tests key_decoder_test.cpp key_input_test.cpp terminal_screen_test.cpp
+                                 glyphs_test.cpp)
 
 # The glyph table is checked against a Windows-1252 table that Python's
 # cp1252 codec writes at build time.
