@@ -24,6 +24,11 @@
 
 namespace {
 
+using namespace calendar;
+using namespace console;
+using namespace dialogue;
+using namespace run_time;
+
 constexpr std::uint32_t MAX_COLUMNS = 300;
 constexpr std::uint32_t MAX_ROWS = 100;
 constexpr std::size_t HEADER_BYTES = 5;
@@ -89,7 +94,7 @@ bool inside(const platform::Window& window, platform::Position position) {
 // Where the stream stood at each key request of the run on a stream.
 std::vector<std::size_t> request_offsets;
 
-void check_input_buffer(const ConsoleState& state) {
+void check_input_buffer(const console::State& state) {
     if (state.input_end < 0 || state.input_end > INPUT_BUFFER_SIZE) {
         finding("the input line holds more than its buffer");
     }
@@ -101,7 +106,7 @@ void check_input_buffer(const ConsoleState& state) {
 // Checked at every key the program asks for, that is at every step of the
 // line editor and at the closing key.
 void check_layer_on_cells() {
-    const ConsoleState& state = console_state();
+    const console::State& state = console::state();
     if (!inside(state.window, state.cursor)) {
         finding("the layer's cursor left the window");
     }
@@ -112,7 +117,7 @@ void check_layer_on_cells() {
 }
 
 void check_layer_on_stream() {
-    check_input_buffer(console_state());
+    check_input_buffer(console::state());
     request_offsets.push_back(memory_console::stream_output().size());
 }
 
@@ -140,7 +145,7 @@ int run_on(const memory_console::Setup& setup, const std::uint8_t* keys, std::si
     memory_console::reset(setup);
     memory_console::observe_keys(observer);
     set_io_error(0);
-    console_setup();
+    console::setup();
     queue_keys(keys, count);
     return memory_console::run(run_dialogue);
 }

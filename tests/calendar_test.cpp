@@ -15,6 +15,10 @@
 
 namespace {
 
+using namespace calendar;
+using namespace console;
+using namespace run_time;
+
 const std::string INVALID_MONTH = "Il mese risulta essere sbagliato.";
 const std::string PRE_REFORM_1 = "Per gli anni inferiori alla riforma gregoriana (1582)";
 const std::string PRE_REFORM_2 = "il programma fornisce una risposta sbagliata.";
@@ -28,7 +32,7 @@ void start_console(std::uint32_t columns = 80, std::uint32_t rows = 25) {
     setup.window = {1, 1, columns, rows};
     memory_console::reset(setup);
     set_io_error(0);
-    console_setup();
+    console::setup();
 }
 
 constexpr int REPORT_ROWS = 3; // two text lines and an empty one

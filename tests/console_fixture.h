@@ -21,19 +21,19 @@ class ConsoleTest : public ::testing::Test {
 
     void start(const memory_console::Setup& setup = window_of(80, 25)) {
         memory_console::reset(setup);
-        set_io_error(0);
-        console_setup();
+        run_time::set_io_error(0);
+        console::setup();
     }
 
     // The text the input buffer still holds from the read position on.
     static std::string unread_input() {
-        const ConsoleState& state = console_state();
+        const console::State& state = console::state();
         return std::string(reinterpret_cast<const char*>(state.input_buffer) + state.read_position,
                            static_cast<std::size_t>(state.input_end - state.read_position));
     }
 
     static std::string typed_line() {
-        const ConsoleState& state = console_state();
+        const console::State& state = console::state();
         return std::string(reinterpret_cast<const char*>(state.input_buffer),
                            static_cast<std::size_t>(state.input_end));
     }

@@ -18,6 +18,11 @@
 
 namespace {
 
+using namespace calendar;
+using namespace console;
+using namespace dialogue;
+using namespace run_time;
+
 using Rows = std::vector<std::string>;
 
 // The rows of a screen fixture in tests/screens, each ended by a line feed.
@@ -100,7 +105,7 @@ class Dialogue : public ::testing::Test {
     // was left waiting for a key.
     static int run_program() {
         return memory_console::run([] {
-            console_setup();
+            console::setup();
             run_dialogue();
             platform::exit_process(0);
         });

@@ -6,6 +6,9 @@ namespace mc = memory_console;
 
 namespace {
 
+using namespace console;
+using namespace run_time;
+
 using RunTime = ConsoleTest;
 
 bool is_hex8(const std::string& digits) {
@@ -100,7 +103,7 @@ TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {
     setup.cells = false;
     start(setup);
     write_text("held");
-    EXPECT_EQ(mc::run([] { run_time_stop(201); }), 201);
+    EXPECT_EQ(mc::run([] { run_time::stop(201); }), 201);
     const std::string out = mc::stream_output();
     EXPECT_EQ(reported_number(out.substr(0, out.size() - 4)), "201");
     EXPECT_EQ(out.substr(out.size() - 4), "held");

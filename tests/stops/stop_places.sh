@@ -20,14 +20,14 @@ trap 'rm -rf "$work"' EXIT
 
 # name | keys | status | file | function | its head | the check, first after the head
 readonly STOPS='
-choice     | 32768\n                | 201 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_range16(
-day        | 4\n40000\n             | 201 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_range16(
-month      | 4\n1\n-40000\n         | 201 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_range16(
-year       | 4\n1\n1\n99999\n       | 201 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_range16(
-year_less_1| 4\n1\n1\n-32768\n      | 201 | calendar/weekday.cpp  | compute_weekday | compute_weekday(const     | check_range16(
-day_number | 4\n32767\n12\n2000\n   | 201 | calendar/weekday.cpp  | day_number      | day_number(std::int16_t   | check_range16(
-stop_106   | 4\n1\n1x\n             | 106 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_io();
-stop_100   | 4\n1\n                 | 100 | console/console.cpp   | edit_line       | edit_line() {             | run_time_stop(
+choice     | 32768\n                | 201 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_range16(
+day        | 4\n40000\n             | 201 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_range16(
+month      | 4\n1\n-40000\n         | 201 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_range16(
+year       | 4\n1\n1\n99999\n       | 201 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_range16(
+year_less_1| 4\n1\n1\n-32768\n      | 201 | calendar/weekday.cpp  | calendar::compute_weekday | compute_weekday(const   | check_range16(
+day_number | 4\n32767\n12\n2000\n   | 201 | calendar/weekday.cpp  | calendar::day_number      | day_number(std::int16_t | check_range16(
+stop_106   | 4\n1\n1x\n             | 106 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_io();
+stop_100   | 4\n1\n                 | 100 | console/console.cpp   | console::edit_line        | edit_line() {           | run_time::stop(
 '
 
 failures=0
@@ -46,12 +46,12 @@ check_line() {
 }
 
 # The outermost frame of a place: "function file:line", the function's
-# name alone (no namespace, no parameters) and the file's path from the
-# source tree.
+# name with its namespace (but no anonymous one) and without parameters,
+# and the file's path from the source tree.
 outermost_frame() {
     "$addr2line" -f -i -e "$program_file" "0x$1" | tail -n 2 | c++filt |
         awk 'NR == 1 { name = $0; gsub(/\(anonymous namespace\)::/, "", name)
-                     sub(/\(.*/, "", name); sub(/.*::/, "", name) }
+                     sub(/\(.*/, "", name) }
              NR == 2 { where = $1 }
              END { print name, where }'
 }
