@@ -207,8 +207,12 @@ void end_line() {
     end_operation();
 }
 
+} // namespace
+
 // Fills the input buffer with one line typed by the user. Out of line: its
-// stop is its own place (run_time.h).
+// stop is its own place (run_time.h). Not file-local, so that the debugging
+// information names it with its namespace wherever its place lies (for a
+// file-local function the compilers give the plain name alone).
 [[gnu::noinline]] void edit_line() {
     layer.read_position = 0;
     layer.input_end = 0;
@@ -252,6 +256,8 @@ void end_line() {
         }
     }
 }
+
+namespace {
 
 bool input_used_up() {
     return layer.read_position >= layer.input_end;

@@ -16,9 +16,10 @@ void run_dialogue();
 void show_banner();
 
 // One number from the keyboard, as 16 bits: not a number stops with 106, a
-// value outside 16 bits with 201. (Not kept to this file: the debugging
-// information then names it with its namespace at each of its places, as
-// the stop places are looked up.)
+// value outside 16 bits with 201. (Not file-local, so that the debugging
+// information names it with its namespace at each of its places: for a
+// file-local function the compilers give the plain name alone where a
+// check is inlined into it.)
 std::int16_t read_number();
 
 // The empty line and the three prompts, each answered on its own line.
