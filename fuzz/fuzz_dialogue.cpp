@@ -19,7 +19,9 @@
 
 #include "console.h"
 #include "dialogue.h"
+#include "in_memory.h"
 #include "memory_console.h"
+#include "program_texts.h"
 #include "run_time.h"
 
 namespace {
@@ -142,24 +144,25 @@ void check_outside_cells(const memory_console::Setup& setup) {
 
 int run_on(const memory_console::Setup& setup, const std::uint8_t* keys, std::size_t count,
            void (*observer)()) {
-    memory_console::reset(setup);
+    in_memory::start(setup);
     memory_console::observe_keys(observer);
-    set_io_error(0);
-    console::setup();
     queue_keys(keys, count);
     return memory_console::run(run_dialogue);
 }
 
+using program_texts::text;
+
 constexpr std::string_view LINE_END = "\r\n";
-constexpr std::string_view YEAR_PROMPT = "Anno (aaaa): ";
-constexpr std::string_view MONTH_LINE = "Il mese risulta essere sbagliato.";
-constexpr std::string_view WARNING_FIRST = "Per gli anni inferiori alla riforma gregoriana (1582)";
-constexpr std::string_view WARNING_SECOND = "il programma fornisce una risposta sbagliata.";
-constexpr std::string_view RESULT_LABEL = "Giorno della settimana: ";
-constexpr std::string_view CLOSING_LINES = "\r\nPremi INVIO per uscire.\r\n";
-constexpr std::string_view REPORT_START = "Runtime error ";
-constexpr std::string_view NAMES[] = {
-    "Domenica", "Lunedi'", "Martedi'", "Mercoledi'", "Giovedi'", "Venerdi'", "Sabato",
+const std::string YEAR_PROMPT = text("year_prompt");
+const std::string MONTH_LINE = text("invalid_month_line");
+const std::string WARNING_FIRST = text("pre_reform_line");
+const std::string WARNING_SECOND = text("wrong_answer_line");
+const std::string RESULT_LABEL = text("result_label");
+const std::string CLOSING_LINES = "\r\n" + text("closing_prompt") + "\r\n";
+const std::string REPORT_START = text("report_start");
+const std::string NAMES[] = {
+    text("sunday"),   text("monday"), text("tuesday"),  text("wednesday"),
+    text("thursday"), text("friday"), text("saturday"),
 };
 
 // Takes a whole line off the front of the text when it is there.

@@ -431,8 +431,12 @@ TEST_F(EndOfInput, ReadNeedingAnotherLineStopsWith100) {
                   read_integer();
               }),
               100);
-    EXPECT_EQ(mc::stdout_output().substr(0, 19), "Runtime error 100 a");
-    EXPECT_EQ(mc::row_text(2).substr(0, 17), "Runtime error 100");
+    const auto report = in_memory::read_stop_report(mc::stdout_output());
+    ASSERT_TRUE(report.has_value()) << mc::stdout_output();
+    EXPECT_EQ(report->number, 100);
+    EXPECT_EQ(report->rest, "");
+    EXPECT_EQ(mc::row_text(2), program_texts::text("report_start") + "100" +
+                                   program_texts::text("report_place") + report->place);
 }
 
 TEST_F(EndOfInput, WaitKeyReturnsAtOnce) {
