@@ -207,6 +207,13 @@ void end_line() {
     end_operation();
 }
 
+// Shows whatever the output buffer still holds; the run-time stop calls it.
+void pass_on_output() {
+    if (layer.output_count > 0) {
+        show_output();
+    }
+}
+
 } // namespace
 
 // Fills the input buffer with one line typed by the user. Out of line: its
@@ -359,12 +366,6 @@ void finish_read_line() {
 std::uint8_t wait_key() {
     const KeyCode key = request_key();
     return key.end_of_input ? key_code::ENTER : key.code;
-}
-
-void pass_on_output() {
-    if (layer.output_count > 0) {
-        show_output();
-    }
 }
 
 const State& state() {

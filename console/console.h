@@ -44,9 +44,6 @@ void finish_read();
 void finish_read_line();
 std::uint8_t wait_key();
 
-// Shows whatever the output buffer still holds; used by the run-time stop.
-void pass_on_output();
-
 // The layer's whole state, one per process.
 struct State {
     // The console, fixed at set-up but for the cursor.

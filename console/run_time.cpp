@@ -75,6 +75,15 @@ void write_report(std::uint16_t number, std::uint32_t place) {
     platform::write_stdout("\r\n", 2);
 }
 
+// The stop, with an explicit code address as the place of the failure.
+[[noreturn]] void stop_at(std::uint16_t number, const void* place) {
+    write_report(number, platform::code_place(place));
+    if (state.pass_on_held_output != nullptr) {
+        state.pass_on_held_output();
+    }
+    platform::exit_process(number);
+}
+
 } // namespace
 
 void stop_out_of_range() {
@@ -91,14 +100,6 @@ void stop_out_of_range() {
 
 [[gnu::noinline]] void stop(std::uint16_t number) {
     stop_at(number, call_site(__builtin_return_address(0)));
-}
-
-void stop_at(std::uint16_t number, const void* place) {
-    write_report(number, platform::code_place(place));
-    if (state.pass_on_held_output != nullptr) {
-        state.pass_on_held_output();
-    }
-    platform::exit_process(number);
 }
 
 void on_stop_pass_on(HeldOutputHook pass_on_held_output) {

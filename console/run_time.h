@@ -40,9 +40,6 @@ void check_io();
 // report is the code that called stop.
 [[noreturn]] void stop(std::uint16_t number);
 
-// The same, naming an explicit code address as the place of the failure.
-[[noreturn]] void stop_at(std::uint16_t number, const void* place);
-
 // What the stop calls, after its report, to pass on output the console
 // layer still holds; the layer registers it when it is set up. Until then
 // there is nothing to pass on.
