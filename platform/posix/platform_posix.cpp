@@ -270,6 +270,9 @@ void notice_continue() {
 
 // ---- Input -----------------------------------------------------------------
 
+// One read. An interrupted read gives nothing, and so does one on an input
+// that another process sharing it made non-blocking, after waiting until
+// bytes are there.
 key_input::Arrival read_now(std::uint8_t* buffer, std::size_t capacity) {
     const ssize_t count = read(INPUT, buffer, capacity);
     if (count > 0) {
