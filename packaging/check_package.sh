@@ -226,13 +226,15 @@ run_transcripts() {
     same_bytes_or_fail "$what: transcript of a stopped dialogue" "$scratch/stop.expected" "$scratch/stop.masked"
 }
 
-# resolve_stops WHAT ADDR2LINE FILE COMMAND...: every stop COMMAND can
-# make, resolved with ADDR2LINE on FILE (a debug file, or a program that
-# links to one) to the function and line of its check.
+# resolve_stops WHAT ADDR2LINE FILE PROGRAM [RUNNER...]: every stop
+# PROGRAM can make, run by the runner if any, resolved with ADDR2LINE on
+# FILE (a debug file, or a program that links to one) to the function and
+# line of its check (tests/stops/stop_places.py).
 resolve_stops() {
-    local what=$1
-    shift
-    bash tests/stops/stop_places.sh "$@" >"$scratch/stops.txt" 2>&1 ||
+    local what=$1 addr2line=$2 file=$3
+    shift 3
+    PYTHONPATH=tests QV_ADDR2LINE=$addr2line QV_DEBUG_FILE=$file \
+        python3 tests/stops/stop_places.py places "$@" >"$scratch/stops.txt" 2>&1 ||
         { cat "$scratch/stops.txt" >&2; fail "$what: the stops do not resolve to their checks"; }
     sed "s|^|package check: $what: |" "$scratch/stops.txt"
 }
@@ -291,7 +293,7 @@ check_cross_debs() {
     hardening "$architecture program" "$triplet" "$tree/usr/bin/$package" "$tree/usr/lib/debug"
     resolve_stops "$architecture package" "$triplet-addr2line" \
         "$tree/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
-        "$qemu" -L "/usr/$triplet" "$tree/usr/bin/$package"
+        "$tree/usr/bin/$package" "$qemu" -L "/usr/$triplet"
 }
 
 # The static program's tarball and its -debug tarball, unpacked into one
@@ -347,7 +349,7 @@ check_windows_zips() {
     "${runner[@]}" wineboot >/dev/null 2>&1 || true
     run_transcripts "$name program" "${runner[@]}" "$program"
     hardening "$name program" "$triplet" "$program" "$tree/$top/$package.debug"
-    resolve_stops "$name program" "$triplet-addr2line" "$program" "${runner[@]}" "$program"
+    resolve_stops "$name program" "$triplet-addr2line" "$program" "$program" "${runner[@]}"
     check_relocated "$name" "$triplet" "$program" "${runner[@]}"
 }
 
@@ -365,7 +367,7 @@ check_relocated() {
     main=$("$triplet-nm" "${program%.exe}.debug" | awk '$3 == "main" || $3 == "_main" { print $1 }')
     [ -n "$main" ] || fail "$name: no main in the debug file"
     printf '4\n1\n1x\n' | "${runner[@]}" "$program" | tr -d '\r' >"$scratch/preferred.out" || true
-    printf '4\n1\n1x\n' | "${runner[@]}" "$launcher" "$program" "$main" 2>"$scratch/relocated.err" |
+    printf '4\n1\n1x\n' | "${runner[@]}" "$launcher" "$main" "$program" 2>"$scratch/relocated.err" |
         tr -d '\r' >"$scratch/relocated.out" || status=$?
     local at_preferred relocated loaded
     at_preferred=$(grep -o 'Runtime error 106 at \$[0-9A-F]\{8\}' "$scratch/preferred.out" || true)
@@ -376,7 +378,7 @@ check_relocated() {
     [ -n "$relocated" ] && [ "$relocated" = "$at_preferred" ] ||
         fail "$name: relocated, the stop reports '$relocated' (status $status), at the preferred base '$at_preferred'"
     resolve_stops "$name program, relocated" "$triplet-addr2line" "$program" \
-        "${runner[@]}" "$launcher" "$program" "$main"
+        "$program" "${runner[@]}" "$launcher" "$main"
 }
 
 source scripts/install_missing.sh

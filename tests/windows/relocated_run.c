@@ -2,7 +2,7 @@
 // address-space randomisation places it, under a Windows (or Wine) whose
 // loader would put a main program at its preferred base:
 //
-//   relocated_run.exe PROGRAM.exe MAIN
+//   relocated_run.exe MAIN PROGRAM.exe
 //
 // MAIN is the address of the program's main in its preferred image (nm
 // reads it from the debug file). The image is mapped here by hand: its
@@ -106,10 +106,10 @@ static void bind_imports(unsigned char* image, IMAGE_NT_HEADERS* headers) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: relocated_run PROGRAM.exe MAIN\n");
+        fprintf(stderr, "usage: relocated_run MAIN PROGRAM.exe\n");
         return 2;
     }
-    unsigned char* file = read_whole_file(argv[1]);
+    unsigned char* file = read_whole_file(argv[2]);
     IMAGE_NT_HEADERS* headers = (IMAGE_NT_HEADERS*)(file + ((IMAGE_DOS_HEADER*)file)->e_lfanew);
     ULONG_PTR preferred = (ULONG_PTR)headers->OptionalHeader.ImageBase;
     SIZE_T size = headers->OptionalHeader.SizeOfImage;
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     fflush(stderr);
 
     int (*program_main)(int, char**) =
-        (int (*)(int, char**))(image + (strtoull(argv[2], NULL, 16) - preferred));
-    char* arguments[] = {argv[1], NULL};
+        (int (*)(int, char**))(image + (strtoull(argv[1], NULL, 16) - preferred));
+    char* arguments[] = {argv[2], NULL};
     return program_main(1, arguments);
 }
