@@ -145,7 +145,9 @@ def check_image(program):
     characteristics = int(
         re.search(r"^DllCharacteristics\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16
     )
-    check(characteristics & 0x0040 == 0, "the loader does not move the image")
+    # Randomised (DYNAMIC_BASE): the stop report's place is computed from
+    # the image's actual base (tests/release/hardening.py checks the rest).
+    check(characteristics & 0x0040 != 0, "the loader may move the image")
     dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
     check(dlls <= SYSTEM_DLLS, f"statically linked: imports only {sorted(dlls)}")
 

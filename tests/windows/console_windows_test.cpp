@@ -342,10 +342,12 @@ TEST_F(WindowsConsole, KeyWaitSleepsUntilAKeyComes) {
 }
 
 TEST(WindowsPlace, PlacesAreTheProgramFileAddresses) {
-    // Linked at a fixed base below 4 GiB and never moved by the loader.
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&__ImageBase), 0x00400000u);
-    const void* code = reinterpret_cast<const void*>(&some_code);
-    EXPECT_EQ(platform::code_place(code), reinterpret_cast<std::uintptr_t>(code));
+    // The address in the image at its preferred base (0x00400000, below
+    // 4 GiB), wherever the loader put the image.
+    const auto code = reinterpret_cast<std::uintptr_t>(&some_code);
+    const auto base = reinterpret_cast<std::uintptr_t>(&__ImageBase);
+    EXPECT_EQ(platform::code_place(reinterpret_cast<const void*>(code)),
+              0x00400000u + (code - base));
 }
 
 } // namespace
