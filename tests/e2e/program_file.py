@@ -11,8 +11,11 @@ from harness import case, check, environment, main
 def needed_libraries(program):
     """The program loads no shared library but the C library: the NEEDED
     entries of its dynamic section, as readelf -d lists them, name
-    libc.so.N and nothing else. A static program, with no dynamic section
-    and so no NEEDED entry, passes. readelf reads ELF files of every
+    libc.so.N and nothing else but the C library's own loader, the
+    program's interpreter, which every dynamic program loads anyway (on
+    64-bit ARM the stack protector's guard, __stack_chk_guard, is the
+    loader's). A static program, with no dynamic section and so no NEEDED
+    entry, passes. readelf reads ELF files of every
     architecture, so cross builds check their programs the same way; the
     toolchain's comes as QV_READELF."""
     readelf = environment("QV_READELF")
@@ -21,7 +24,12 @@ def needed_libraries(program):
     dynamic = subprocess.run([readelf, "-d", program.file], capture_output=True, text=True,
                              check=True).stdout
     needed = re.findall(r"\(NEEDED\).*\[(.*)\]$", dynamic, re.MULTILINE)
-    others = [name for name in needed if not re.fullmatch(r"libc\.so\.[0-9.]+", name)]
+    segments = subprocess.run([readelf, "-l", program.file], capture_output=True, text=True,
+                              check=True).stdout
+    interpreter = re.search(r"Requesting program interpreter: (?:.*/)?([^/\]]+)\]", segments)
+    loader = interpreter.group(1) if interpreter else None
+    others = [name for name in needed
+              if not re.fullmatch(r"libc\.so\.[0-9.]+", name) and name != loader]
     check(not others, f"{program.file} needs libraries besides the C library: {' '.join(others)}"
           f"\nreadelf -d lists:\n" +
           "\n".join(line for line in dynamic.split("\n") if "(NEEDED)" in line))
