@@ -345,7 +345,7 @@ check_windows_zips() {
     if grep -Eiq 'libstdc|libgcc|libwinpthread|libssp' "$scratch/dlls.txt"; then
         fail "the $name program needs DLLs the zip lacks: $(tr '\n' ' ' <"$scratch/dlls.txt")"
     fi
-    local runner=(bash tests/windows/wine_run.sh "$wine" "$prefix")
+    local runner=(bash cmake/wine_run.sh "$wine" "$prefix")
     "${runner[@]}" wineboot >/dev/null 2>&1 || true
     run_transcripts "$name program" "${runner[@]}" "$program"
     hardening "$name program" "$triplet" "$program" "$tree/$top/$package.debug"
