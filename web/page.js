@@ -6,7 +6,7 @@
 // own (?cols=40&rows=20). For scripts, window.quorbistelmaventuro tells
 // whether a run is going on, the exit status of the last run (null while
 // it runs, or when it failed), the failure that stopped the page or the
-// run, and counts the runs.
+// run, when the first prompt came, and counts the runs.
 (function () {
     "use strict";
 
@@ -14,6 +14,7 @@
     const LOCAL_FONTS = '"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", monospace';
     const LARGEST_WINDOW = { cols: 80, rows: 25 };
     const FEWEST_ROWS = 10;
+    const NOTHING = new Uint8Array(0);
     // Font sizes in CSS pixels: the largest at which the columns fit, never
     // under the smallest that stays legible.
     const LARGEST_FONT = 16;
@@ -30,6 +31,7 @@
         runs: 0,
         terminal: null,
         fontFallback: false,
+        firstPromptMs: null, // when the first prompt was in the terminal, since navigation
     });
 
     function say(text, isError) {
@@ -215,11 +217,19 @@
         fitTerminal(terminal);
         terminal.focus();
         run.read = transcriptReader(terminal);
-        run.waiting = false;
         // The terminal parses what it is given in its own time: what the
-        // program wrote is read for screen readers once it is parsed
-        // (onParsed), the line it waits on only while it waits.
-        run.onParsed = () => run.read(!state.running || run.waiting);
+        // program wrote is read for screen readers as it is parsed, and
+        // the line it waits on once the terminal has parsed everything
+        // written before the wait (a write of nothing marks the place).
+        run.onParsed = () => run.read(!state.running);
+        run.waited = function () {
+            terminal.write(NOTHING, function () {
+                if (current === run) {
+                    state.firstPromptMs ??= performance.now();
+                    run.read(true);
+                }
+            });
+        };
         const end = function (text, isError) {
             if (current === run && state.running) {
                 state.running = false;
@@ -256,7 +266,7 @@
                 end(endText(code), code !== 0);
             },
             onWait: function () {
-                run.waiting = true;
+                run.waited();
             },
             onFailure: fail,
             onAbort: fail,
@@ -321,7 +331,6 @@
         });
         terminal.onData(function (text) {
             if (current !== null && current.typed !== null && state.running) {
-                current.waiting = false;
                 try {
                     current.typed(text);
                 } catch (thrown) {
@@ -358,7 +367,6 @@
             );
             return;
         }
-        offerOffline();
         try {
             const [program, fontLoaded] = await Promise.all([
                 loadProgram(),
@@ -372,6 +380,9 @@
             });
             newRunButton.disabled = false;
             startRun(terminal, program);
+            // Kept for offline use only once the program runs, so that the
+            // first visit loads each file once before the cache does.
+            offerOffline();
         } catch (error) {
             cannotRun(error.message);
         }

@@ -59,7 +59,7 @@ export const TEXT = readTexts();
 // A static server for a site folder, as a plain web server serves one: the
 // .br or .gz beside a file when the browser takes it. Every request's path
 // is kept in served.
-export function serveSite(site = SITE) {
+export function serveSite(site = SITE, port = 0) {
     const served = [];
     const sockets = new Set();
     const server = http.createServer((request, response) => {
@@ -89,7 +89,7 @@ export function serveSite(site = SITE) {
         socket.on("close", () => sockets.delete(socket));
     });
     return new Promise((resolve) => {
-        server.listen(0, "127.0.0.1", () => {
+        server.listen(port, "127.0.0.1", () => {
             resolve({
                 url: `http://127.0.0.1:${server.address().port}/`,
                 served,
@@ -244,16 +244,20 @@ export function closing(weekday) {
 }
 
 // What a window shows of a transcript (one row a line, the cursor's row
-// last) once long lines have wrapped and the top has scrolled away.
-// A line exactly as wide as the window would leave an empty row after
-// it; the transcripts here have none.
+// last) once long lines have wrapped and the top has scrolled away. A
+// line exactly as wide as the window (or a multiple of it) wraps after its
+// last column, so an empty row follows it; the cursor's row, last, is
+// still being written.
 export function windowOf(lines, columns, rows) {
     const wrapped = [];
-    for (const line of lines) {
+    lines.forEach((line, index) => {
         for (let start = 0; start === 0 || start < line.length; start += columns) {
             wrapped.push(line.slice(start, start + columns).trimEnd());
         }
-    }
+        if (line.length > 0 && line.length % columns === 0 && index < lines.length - 1) {
+            wrapped.push("");
+        }
+    });
     return wrapped.slice(-rows);
 }
 

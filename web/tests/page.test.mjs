@@ -63,7 +63,9 @@ suite("page", (shared) => {
                 return write(data, done);
             };
         });
-        const takeWrites = () => page.evaluate(() => window.writes.splice(0));
+        // The page's own writes of nothing, which mark where the program
+        // waits, carry no output.
+        const takeWrites = async () => (await page.evaluate(() => window.writes.splice(0))).filter((write) => write !== "");
         // The echo of a key is one operation.
         await type(page, ["4"]);
         await expectScreen(page, [...BANNER, "4"]);
