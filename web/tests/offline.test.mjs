@@ -21,8 +21,8 @@ async function visit(browser, server) {
     const page = await browser.newPage();
     await page.goto(server.url);
     await page.waitForFunction(() => window.quorbistelmaventuro?.runs >= 1, { timeout: DEADLINE_MS });
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: DEADLINE_MS }).catch(() => {});
+    // The worker takes the page over once it has kept every file.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: DEADLINE_MS });
     return page;
 }
 
