@@ -125,7 +125,8 @@ def page_letters(sources):
 
 
 def subset_font(font_source, code_points, target):
-    font = TTFont(font_source)
+    # The font keeps its own date: the same sources give the same site.
+    font = TTFont(font_source, recalcTimestamp=False)
     present = set(font.getBestCmap())
     missing = sorted(code for code in code_points if code not in present)
     if missing:
