@@ -36,7 +36,7 @@ const WINDOWS = [
         foldHolds: true,
     },
     { name: "small-320x568", viewport: { width: 320, height: 568 }, foldHolds: true },
-    { name: "window-600x500", viewport: { width: 600, height: 500 } },
+    { name: "window-600x500", viewport: { width: 600, height: 500 }, foldHolds: true },
 ];
 
 // What the page's layout measures: widths, the fold, the font sizes.
