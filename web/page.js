@@ -122,7 +122,7 @@
 
     // The room the page leaves the terminal's cells: the window less the
     // page's margins, and less the height of everything but the terminal.
-    function roomForCells(terminal) {
+    function roomForCells() {
         const main = document.querySelector("main");
         const mainStyle = getComputedStyle(main);
         const boxStyle = getComputedStyle(terminalBox);
@@ -133,14 +133,13 @@
         return {
             width: pageWidth - across(mainStyle) - across(boxStyle),
             height: window.innerHeight - around - down(boxStyle) - 2,
-            screen: terminal.element.querySelector(".xterm-screen"),
         };
     }
 
     // Sizes the terminal to the window, at each start: the largest font
     // at which the columns fit, then as many columns and rows as fit.
     function fitTerminal(terminal) {
-        const room = roomForCells(terminal);
+        const room = roomForCells();
         const family = terminal.options.fontFamily;
         const askedCols = sizeFromAddress("cols");
         const askedRows = sizeFromAddress("rows");
@@ -150,7 +149,7 @@
             fontSize -= 1;
         }
         const cell = cellSize(family, fontSize);
-        const cols = askedCols ?? Math.min(LARGEST_WINDOW.cols, Math.floor(room.width / cell.width));
+        const cols = askedCols ?? Math.max(1, Math.min(LARGEST_WINDOW.cols, Math.floor(room.width / cell.width)));
         const rows =
             askedRows ?? Math.max(FEWEST_ROWS, Math.min(LARGEST_WINDOW.rows, Math.floor(room.height / cell.height)));
         terminal.options.fontSize = fontSize;
