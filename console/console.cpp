@@ -4,7 +4,12 @@
 #include "number_syntax.h"
 #include "run_time.h"
 
+namespace console {
+
 namespace {
+
+using number_syntax::ParsedNumber;
+using run_time::check_io;
 
 constexpr std::uint8_t BEL = 7;
 constexpr std::uint8_t BS = 8;
@@ -17,7 +22,7 @@ constexpr std::uint8_t KEY_EXTENDED = 0;
 constexpr std::uint8_t KEY_SLASH = '/';
 
 // The layer's whole state, process-wide.
-ConsoleState layer;
+State layer;
 
 // Console write: one byte by the console-write rules.
 void show_byte(std::uint8_t byte) {
@@ -202,8 +207,19 @@ void end_line() {
     end_operation();
 }
 
+// Shows whatever the output buffer still holds; the run-time stop calls it.
+void pass_on_output() {
+    if (layer.output_count > 0) {
+        show_output();
+    }
+}
+
+} // namespace
+
 // Fills the input buffer with one line typed by the user. Out of line: its
-// stop is its own place (run_time.h).
+// stop is its own place (run_time.h). Not file-local, so that the debugging
+// information names it with its namespace wherever its place lies (for a
+// file-local function the compilers give the plain name alone).
 [[gnu::noinline]] void edit_line() {
     layer.read_position = 0;
     layer.input_end = 0;
@@ -217,7 +233,7 @@ void end_line() {
             // A partly typed line still counts; with nothing typed no
             // number can ever come, so waiting on would hang.
             if (layer.input_end == 0) {
-                run_time_stop(ERROR_END_OF_INPUT);
+                run_time::stop(run_time::ERROR_END_OF_INPUT);
             }
             end_line();
             return;
@@ -248,18 +264,20 @@ void end_line() {
     }
 }
 
+namespace {
+
 bool input_used_up() {
     return layer.read_position >= layer.input_end;
 }
 
 } // namespace
 
-void console_setup() {
-    const platform::Console console = platform::open();
-    layer.window = console.window;
-    layer.cursor = console.cursor;
-    layer.attribute = console.attribute;
-    layer.cells = console.cells;
+void setup() {
+    const platform::Console opened = platform::open();
+    layer.window = opened.window;
+    layer.cursor = opened.cursor;
+    layer.attribute = opened.attribute;
+    layer.cells = opened.cells;
     layer.key_pending = false;
     layer.pending_code = 0;
     layer.output_count = 0;
@@ -267,7 +285,7 @@ void console_setup() {
     layer.read_position = 0;
     layer.input_end = 0;
     check_io();
-    on_stop_pass_on(console_pass_on_output);
+    run_time::on_stop_pass_on(pass_on_output);
 }
 
 void clear_screen() {
@@ -295,6 +313,11 @@ void write_line(Text text) {
     show_output();
 }
 
+void write_checked_line(Text text) {
+    write_line(text);
+    check_io();
+}
+
 std::int32_t read_integer() {
     if (input_used_up()) {
         edit_line();
@@ -313,9 +336,9 @@ std::int32_t read_integer() {
         ++layer.read_position;
     }
     const ParsedNumber number =
-        parse_number(layer.input_buffer + start, layer.read_position - start);
+        number_syntax::parse_number(layer.input_buffer + start, layer.read_position - start);
     if (!number.valid) {
-        set_io_error(ERROR_INVALID_NUMBER);
+        run_time::set_io_error(run_time::ERROR_INVALID_NUMBER);
     }
     return number.value;
 }
@@ -345,12 +368,8 @@ std::uint8_t wait_key() {
     return key.end_of_input ? key_code::ENTER : key.code;
 }
 
-void console_pass_on_output() {
-    if (layer.output_count > 0) {
-        show_output();
-    }
-}
-
-const ConsoleState& console_state() {
+const State& state() {
     return layer;
 }
+
+} // namespace console
