@@ -15,6 +15,7 @@
     const LARGEST_WINDOW = { cols: 80, rows: 25 };
     const FEWEST_ROWS = 10;
     const NOTHING = new Uint8Array(0);
+    const FONT_WAIT_MS = 3000;
     // Font sizes in CSS pixels: the largest at which the columns fit, never
     // under the smallest that stays legible.
     const LARGEST_FONT = 16;
@@ -92,13 +93,20 @@
         }
     }
 
-    // True when the terminal's own font came; without it a local one serves.
+    // True when the terminal's own font came; without it, or when it is
+    // slow to come, a local one serves.
     async function loadFont() {
+        let timer = null;
+        const late = new Promise(function (resolve) {
+            timer = setTimeout(() => resolve([]), FONT_WAIT_MS);
+        });
         try {
-            const faces = await document.fonts.load("16px \"" + FONT + "\"");
+            const faces = await Promise.race([document.fonts.load("16px \"" + FONT + "\""), late]);
             return faces.length > 0 && faces.every((face) => face.status === "loaded");
         } catch (error) {
             return false;
+        } finally {
+            clearTimeout(timer);
         }
     }
 

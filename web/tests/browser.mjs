@@ -159,7 +159,8 @@ export async function openTab(browser, server, { size = {}, viewport = DESKTOP, 
     page.on("pageerror", (error) => errors.push(error));
     await prepare?.(page);
     const query = size.cols ? `?cols=${size.cols}&rows=${size.rows}` : "";
-    await page.goto(server.url + query);
+    // Not waiting for the load event: a file that never comes holds it.
+    await page.goto(server.url + query, { waitUntil: "domcontentloaded" });
     return { page, requests, errors };
 }
 

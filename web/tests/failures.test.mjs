@@ -114,9 +114,19 @@ suite("failures", (shared) => {
         assert.equal(shown.disabled, true);
     });
 
-    it("runs on a local monospace font when its own does not come, and says so", async () => {
+    const fontFailures = [
+        { name: "does not come", answer: notFound },
+        { name: "never comes", answer: () => {} },
+    ];
+    for (const { name, answer } of fontFailures) {
+        it(`runs on a local monospace font when its own ${name}, and says so`, async () => {
+            await fallsBackToLocalFont(answer);
+        });
+    }
+
+    async function fallsBackToLocalFont(answer) {
         const { page } = await openProgram(shared.browser, shared.server, {}, {
-            prepare: failRequests("DejaVuSansMono.woff2", notFound),
+            prepare: failRequests("DejaVuSansMono.woff2", answer),
         });
         await expectScreen(page, BANNER);
         const shown = await page.evaluate(() => ({
@@ -128,7 +138,7 @@ suite("failures", (shared) => {
         assert.match(shown.status, /^Programma in esecuzione \(il carattere del terminale non si è caricato/);
         await typeLine(page, "abc");
         assert.equal((await exitStatus(page)).code, 106);
-    });
+    }
 
     it("ends a run on an exception with its own status, and starts a clean one with the button", async () => {
         const { page, errors } = await openProgram(shared.browser, shared.server);
