@@ -30,7 +30,7 @@ function cacheNames(page) {
     return page.evaluate(() => caches.keys());
 }
 
-suite("offline", () => {
+suite("offline", (shared) => {
     it("runs with the network off after one visit, and a new site replaces the kept one", async () => {
         const site = copySite();
         const { browser, close } = await openBrowser();
@@ -69,7 +69,14 @@ suite("offline", () => {
         }
     });
 
-    it("has a manifest with the program's name and icon", async () => {
+    it("is installable: Chromium finds nothing missing, the manifest names the program and its icon", async () => {
+        const page = await visit(shared.browser, shared.server);
+        const session = await page.createCDPSession();
+        const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+        assert.deepEqual(installabilityErrors, []);
+        const { errors } = await session.send("Page.getAppManifest");
+        assert.deepEqual(errors, []);
+
         const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.webmanifest"), "utf8"));
         assert.equal(manifest.name, "Quorbistelmaventuro");
         assert.equal(manifest.lang, "it");
