@@ -295,6 +295,15 @@
     // the program. Shift+Tab leaves the terminal for the button, Tab too
     // once the program has ended; Ctrl+V and Shift+Insert paste, Ctrl+C
     // copies what is selected (without a selection it is the program's).
+    // The letter a key gives, or on a layout without Latin letters the
+    // letter of its place on a US keyboard, as the consoles do.
+    function isLetter(event, letter) {
+        if (/^[a-z]$/i.test(event.key)) {
+            return event.key.toLowerCase() === letter;
+        }
+        return event.code === "Key" + letter.toUpperCase();
+    }
+
     function pageKey(terminal, event) {
         const ctrlOnly = event.ctrlKey && !event.shiftKey && !event.altKey && !event.metaKey;
         if (event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) {
@@ -307,13 +316,13 @@
             }
             return !state.running;
         }
-        if (ctrlOnly && event.code === "KeyV") {
+        if (ctrlOnly && isLetter(event, "v")) {
             return true;
         }
         if (event.key === "Insert" && event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
             return true;
         }
-        return ctrlOnly && event.code === "KeyC" && terminal.hasSelection();
+        return ctrlOnly && isLetter(event, "c") && terminal.hasSelection();
     }
 
     function openTerminal(fontLoaded) {
