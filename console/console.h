@@ -3,10 +3,12 @@
 // key. None of them hands back an error: a failure leaves a pending I/O error
 // number that the caller's check_io turns into a run-time stop.
 //
+// Two failures leave a number: a token that is not a number (106, by
+// read_integer) and a write the output did not take (101, by any operation
+// that shows something: the output is a full disk or a closed handle).
 // Callers follow every operation with check_io, but clear_screen and
-// wait_key, which cannot fail. That is the system's own rule, kept even
-// where no operation but read_integer ever leaves a number pending: the
-// checks stay where the rule puts them.
+// wait_key; a clear that fails leaves its 101 for the check after the
+// next write.
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,24 @@ int flushes = 0;
 void (*key_observer)() = nullptr;
 std::string stream_bytes;
 std::string stdout_bytes;
+// The output fails once keys_taken reaches fail_after_keys.
+constexpr std::size_t NEVER = static_cast<std::size_t>(-1);
+std::size_t keys_taken = 0;
+std::size_t fail_after_keys = NEVER;
+// Something was drawn since the last flush, which a failed output loses: a
+// flush with nothing to show, no cell and no move of the cursor, writes
+// nothing, and so cannot fail.
+bool drawn = false;
+
+bool output_failed() {
+    return keys_taken >= fail_after_keys;
+}
+
+// Whether a drawing operation reaches the cells.
+bool draw() {
+    drawn = true;
+    return !output_failed();
+}
 
 Cell& at(std::uint32_t column, std::uint32_t row) {
     return cells.at((row - 1) * setup.columns + (column - 1));
@@ -67,6 +85,13 @@ void reset(const Setup& new_setup) {
     stream_bytes.clear();
     stdout_bytes.clear();
     key_observer = nullptr;
+    keys_taken = 0;
+    fail_after_keys = NEVER;
+    drawn = false;
+}
+
+void fail_output_after_keys(std::size_t keys) {
+    fail_after_keys = keys;
 }
 
 void type(std::string_view bytes) {
@@ -133,6 +158,9 @@ Console open() {
 }
 
 void clear(std::uint8_t attribute) {
+    if (!draw()) {
+        return;
+    }
     for (std::uint32_t row = setup.window.top; row <= setup.window.bottom; ++row) {
         for (std::uint32_t column = setup.window.left; column <= setup.window.right; ++column) {
             at(column, row) = {' ', attribute};
@@ -148,10 +176,16 @@ void set_cursor(Position position) {
 }
 
 void put(std::uint8_t byte, std::uint8_t attribute) {
+    if (!draw()) {
+        return;
+    }
     at(put_cursor.column, put_cursor.row) = {byte, attribute};
 }
 
 void scroll_up(std::uint8_t attribute) {
+    if (!draw()) {
+        return;
+    }
     const Window& w = setup.window;
     for (std::uint32_t row = w.top; row < w.bottom; ++row) {
         for (std::uint32_t column = w.left; column <= w.right; ++column) {
@@ -164,12 +198,25 @@ void scroll_up(std::uint8_t attribute) {
 }
 
 void pass_byte(std::uint8_t byte) {
+    if (!draw()) {
+        return;
+    }
     stream_bytes.push_back(static_cast<char>(byte));
 }
 
-void flush() {
+bool flush() {
     ++flushes;
-    shown_cursor = put_cursor;
+    const bool cursor_moved =
+        put_cursor.column != shown_cursor.column || put_cursor.row != shown_cursor.row;
+    const bool lost = (drawn || cursor_moved) && output_failed();
+    drawn = false;
+    if (lost) {
+        return false;
+    }
+    if (!output_failed()) {
+        shown_cursor = put_cursor;
+    }
+    return true;
 }
 
 Key next_key() {
@@ -184,10 +231,14 @@ Key next_key() {
         return key; // stays closed: every later request sees the end too
     }
     script.pop_front();
+    ++keys_taken;
     return key;
 }
 
 bool write_stdout(const char* bytes, std::size_t count) {
+    if (output_failed()) {
+        return false;
+    }
     stdout_bytes.append(bytes, count);
     for (std::size_t i = 0; i < count; ++i) {
         if (setup.cells) {

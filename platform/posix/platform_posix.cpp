@@ -64,8 +64,10 @@ struct PosixTerminal {
     bool input_is_terminal;
     bool utf8;
 
-    // Output: what the current console operation draws.
+    // Output: what the current console operation draws, and whether a
+    // write of it has failed.
     terminal_screen::Screen screen;
+    bool output_failed;
 
     // Input: the bytes of the last read, and the keys decoded from them.
     std::uint8_t input[INPUT_CAPACITY];
@@ -265,9 +267,12 @@ long write_some(const char* bytes, std::size_t count) {
     return errno == EINTR ? 0 : -1;
 }
 
-// The console's own failures are not reported.
+// A failure is kept for flush to answer: the operation that sent the bytes
+// has failed, not the bytes that come after it.
 void send_to_output(const char* bytes, std::size_t count) {
-    write_all(bytes, count, write_some);
+    if (!write_all(bytes, count, write_some)) {
+        terminal.output_failed = true;
+    }
 }
 
 // After a stop and continue the terminal's cursor may stand anywhere.
@@ -419,9 +424,12 @@ void pass_byte(std::uint8_t byte) {
     terminal_screen::pass_byte(terminal.screen, byte);
 }
 
-void flush() {
+bool flush() {
     notice_continue();
     terminal_screen::flush(terminal.screen, terminal.console.cells);
+    const bool written = !terminal.output_failed;
+    terminal.output_failed = false;
+    return written;
 }
 
 Key next_key() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the real program with its input and output on pipes: the
 transcript, byte for byte, is every text and line end the run writes and
-the echo of every typed line, with nothing for the clearing of the screen.
+the echo of every typed line, with nothing for the clearing of the screen;
+and with its output on a full disk, the failed write's stop.
 
     pipe_test.py PROGRAM
 """
@@ -32,6 +33,21 @@ def run(program, name, keys, status, expected):
     return [f"FAIL ({name}): {failure}" for failure in failures]
 
 
+def run_to_a_full_disk(program):
+    """Output to /dev/full, which takes no byte, as a full disk: the first
+    write fails and the run stops with 101, with nothing on standard
+    error. Gives the failures found."""
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run([program], input=b"4\n15\n10\n1582\n\n", stdout=full,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+    failures = []
+    if result.returncode != 101:
+        failures.append(f"exit status {result.returncode}, expected 101")
+    if result.stderr:
+        failures.append(f"wrote to standard error: {result.stderr!r}")
+    return [f"FAIL (full disk): {failure}" for failure in failures]
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     failures = []
@@ -48,6 +64,7 @@ def main():
     place = found.group(1).decode() if found else "????????"
     failures += run(program, "stop", b"abc\n", 106,
                     crlf(BANNER + ["abc", f"Runtime error 106 at ${place}", f"  ${place}", ""]))
+    failures += run_to_a_full_disk(program)
     for failure in failures:
         print(failure, file=sys.stderr)
     if failures:
