@@ -26,6 +26,6 @@ if(NOT QV_WINE)
 endif()
 if(QV_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine_run.sh ${QV_WINE}
+        ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${QV_WINE}
         ${CMAKE_BINARY_DIR}/wine-prefix)
 endif()

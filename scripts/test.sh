@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the program with its tests and runs the whole suite: unit tests on
-# the in-memory console and end-to-end tests of the real binary in tmux.
-# bash scripts/test.sh [PRESET] builds the CMake preset named (default:
-# "default", in build/; the CI runs the others too). Installs
-# with apt-get whatever of that the machine lacks.
+# the in-memory console and the tests of the real program in tmux and on
+# pipes. bash scripts/test.sh [PRESET] runs the workflow preset named
+# (default: "default", in build/; the CI runs the others too): configure,
+# build, test. Installs with apt-get whatever of that the machine lacks,
+# which needs root. CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL
+# set how many jobs and tests run at once; the number of processors by
+# default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +21,6 @@ for pair in cmake:cmake make:make g++:g++ tmux:tmux python3:python3; do
 done
 install_missing "${packages[@]}"
 
-cmake --preset "$preset"
-cmake --build --preset "$preset" -j"$(nproc)"
-ctest --preset "$preset" -j"$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset "$preset"

@@ -10,7 +10,9 @@ open so that the screen can still be read. A command prefix (an emulator
 such as Wine or qemu, or a tool such as valgrind or strace) goes before
 the program.
 
-Every wait polls for a condition under one bound, TIMEOUT.
+Every wait polls for a condition under one bound, TIMEOUT. Closing a pane
+ends every process that ran in its terminal's session, whatever the test
+started there (a reader, a writer that never ends, the program itself).
 
 The same pane can be driven from a shell script, one command at a time,
 with its files in a directory DIR that start makes; the command runs in
@@ -33,6 +35,7 @@ import fcntl
 import os
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -165,6 +168,7 @@ class Pane:
         try:
             self.tmux("-f", self.path("tmux.conf"), "new-session", "-d", "-s", "pane",
                       "-x", str(columns), "-y", str(rows), "bash " + shlex.quote(script))
+            self.session = int(self.format("#{pane_pid}"))
             self.before = wait_until(lambda: self.line_file("stty.before"), "the pane to start")
             self.tty = self.format("#{pane_tty}")
         except BaseException:
@@ -178,6 +182,7 @@ class Pane:
         pane.dir = os.path.abspath(directory)
         pane._environment = tmux_environment()
         pane.width, pane.height = map(int, pane.format("#{pane_width} #{pane_height}").split())
+        pane.session = int(pane.format("#{pane_pid}"))
         pane.before = pane.line_file("stty.before")
         pane.tty = pane.format("#{pane_tty}")
         return pane
@@ -197,6 +202,7 @@ class Pane:
         """Ends the terminal, and whatever still runs there, and removes
         the pane's directory."""
         self.hang_up()
+        end_session(getattr(self, "session", None))
         # The runner may outlive the terminal by the moment it takes to
         # write its report into the directory.
         wait_until(lambda: shutil.rmtree(self.dir, ignore_errors=True) or
@@ -354,10 +360,38 @@ class Pane:
         self.tmux("send-keys", "-t", "pane", *names)
 
 
-@atexit.register
-def close_all():
-    for pane in list(Pane.opened):
-        pane.close()
+    @classmethod
+    def close_all(cls):
+        for pane in list(cls.opened):
+            pane.close()
+
+
+atexit.register(Pane.close_all)
+
+
+def session_members(session):
+    """The processes of a session (its shell started them all), by /proc."""
+    members = []
+    for name in os.listdir("/proc"):
+        fields = proc_stat(name) if name.isdigit() else None
+        # state, parent, process group, session: a zombie is already gone.
+        if fields and int(fields[3]) == session and fields[0] != "Z":
+            members.append(int(name))
+    return members
+
+
+def end_session(session):
+    """Kills what a hang-up left running in a pane's session: a process
+    that ignores SIGHUP, or one the terminal's end never reached (the other
+    side of a pipe into the program, in the shell's own process group)."""
+    if not session:
+        return
+    for pid in session_members(session):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    wait_until(lambda: not session_members(session), "the pane's processes to end")
 
 
 def command_line(arguments):

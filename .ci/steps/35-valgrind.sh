@@ -14,4 +14,4 @@ install_missing valgrind tmux python3 cmake make g++ libgtest-dev
 # built here if missing.
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)" --target quorbistelmaventuro
-python3 tests/faults/faults.py build/quorbistelmaventuro valgrind
+PYTHONPATH=tests python3 tests/faults/faults.py valgrind build/quorbistelmaventuro

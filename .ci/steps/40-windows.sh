@@ -24,6 +24,6 @@ cmake --build --preset windows -j"$jobs"
 stop_wine() { WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
 echo "making the Wine prefix"
-bash tests/windows/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
+bash cmake/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
 
 ctest --preset windows -j"$jobs"

@@ -25,6 +25,6 @@ prefix="$PWD/$build/wine-prefix"
 stop_wine() { WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
 echo "making the Wine prefix"
-bash tests/windows/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
+bash cmake/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
 
 bash scripts/test.sh windows-i686

@@ -1,75 +1,65 @@
 #!/usr/bin/env python3
-"""Runs the real program in a tmux pane of a fixed size and checks what the
-pane shows, cell by cell and with the cursor, the exit status, and that
-the terminal's settings are the same after the run as before it.
-
-    tmux_test.py CASE PROGRAM [PREFIX...]
-    tmux_test.py --list
-"""
+"""The real program in a tmux pane of a fixed size: what the pane shows,
+cell by cell and with the cursor, the exit status, and that the
+terminal's settings are the same after the run as before it.
+(Command line: tests/harness.py.)"""
 import sys
 
-from screens import BANNER, DAY_PROMPT, INFO_PAGE, ProgramRun, closing, date_entry, run_case
-
-CASES = {}
-
-
-def case(function):
-    CASES[function.__name__] = function
-    return function
+from harness import BANNER, DAY_PROMPT, INFO_PAGE, ProgramRun, case, closing, date_entry, main
 
 
 @case
-def complete_screen(program, prefix):
-    run = ProgramRun(program, 80, 25, prefix)
+def complete_screen(program):
+    run = ProgramRun(program, 80, 25)
     run.pane.type("4\r15\r10\r1582\r")
-    run.expect_screen(BANNER + ["4"] + date_entry("15", "10", "1582") + closing("Venerdi'") + [""])
+    run.expect_screen(BANNER + ["4"] + date_entry("15", "10", "1582") + closing("friday") + [""])
     run.pane.keys("Enter")
     run.expect_end(0)
 
 
-def info_page_run(program, prefix, rows):
-    run = ProgramRun(program, 80, rows, prefix)
+def info_page_run(program, rows):
+    run = ProgramRun(program, 80, rows)
     run.pane.type("5\r")
     run.expect_screen(BANNER + ["5"] + INFO_PAGE + ["", DAY_PROMPT])
     run.pane.type("1\r3\r2000\r")
     run.expect_screen(BANNER + ["5"] + INFO_PAGE + date_entry("1", "3", "2000") +
-                      closing("Mercoledi'") + [""])
+                      closing("wednesday") + [""])
     run.pane.type("x")
     run.expect_end(0)
 
 
 @case
-def info_page_tall(program, prefix):
-    info_page_run(program, prefix, 40)
+def info_page_tall(program):
+    info_page_run(program, 40)
 
 
 @case
-def info_page_short(program, prefix):
-    info_page_run(program, prefix, 10)
+def info_page_short(program):
+    info_page_run(program, 10)
 
 
 @case
-def narrow_window(program, prefix):
-    run = ProgramRun(program, 40, 25, prefix)
+def narrow_window(program):
+    run = ProgramRun(program, 40, 25)
     run.pane.type("4\r31\r12\r32767\r")
-    run.expect_screen(BANNER + ["4"] + date_entry("31", "12", "32767") + closing("Domenica") + [""])
+    run.expect_screen(BANNER + ["4"] + date_entry("31", "12", "32767") + closing("sunday") + [""])
     run.pane.keys("Space")
     run.expect_end(0)
 
 
 @case
-def stop_not_a_number(program, prefix):
-    run = ProgramRun(program, 80, 25, prefix)
+def stop_not_a_number(program):
+    run = ProgramRun(program, 80, 25)
     run.pane.type("abc\r")
     run.expect_stop(106, BANNER + ["abc"])
 
 
 @case
-def stop_out_of_range(program, prefix):
-    run = ProgramRun(program, 80, 25, prefix)
+def stop_out_of_range(program):
+    run = ProgramRun(program, 80, 25)
     run.pane.type("4\r1\r3\r40000\r")
     run.expect_stop(201, BANNER + ["4"] + date_entry("1", "3", "40000"))
 
 
 if __name__ == "__main__":
-    sys.exit(run_case(CASES, sys.argv[1:]))
+    sys.exit(main())

@@ -1,35 +1,31 @@
 #!/usr/bin/env python3
 """Fault and hostile-input tests of the real program in a tmux pane.
 
-    faults.py PROGRAM CASE
-    faults.py --list      every case but valgrind, which has a CI step of its own
-
-Each case starts the program in a pane of its own and prints one line
-telling its outcome; any departure from what the case expects ends it
-with a failure.
+Each case starts the program in a pane of its own and tells its outcome in
+one line; any departure from what the case expects ends it with a
+failure. The valgrind case is not listed: it needs a build without
+sanitizers and has a CI step of its own. (Command line: tests/harness.py.)
 """
 import os
 import signal
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
-from screens import CLOSING_PROMPT, OPENING_PROMPT  # noqa: E402
-from tmux_pane import TITLE, Pane, check, cpu_ticks, process_state, wait_until  # noqa: E402
+from harness import CLOSING_PROMPT, DAY_PROMPT, OPENING_PROMPT, TEXTS, WEEKDAYS, case, main, \
+    report_lines
+from tmux_pane import TITLE, Pane, check, cpu_ticks, process_state, wait_until
+
+def report_start(number):
+    """The report's first line up to the place."""
+    return report_lines(number, "")[0]
+
+
+def result_line(weekday):
+    return TEXTS["result_label"] + WEEKDAYS[weekday]
+
 
 SIGNAL_NAMES = {signal.SIGINT: "SIGINT", signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP",
                 signal.SIGQUIT: "SIGQUIT", signal.SIGPIPE: "SIGPIPE"}
-
-
-CASES = {}
-OWN_STEP = {"valgrind"}  # not listed: it needs a build without sanitizers
-
-
-def case(function):
-    CASES[function.__name__[len("case_"):]] = function
-    return function
 
 
 expect = check
@@ -59,12 +55,12 @@ def no_colours(pane):
 
 
 def start_mid_line(program):
-    pane = Pane([program])
+    pane = Pane(program.command)
     pane.wait_for_text(OPENING_PROMPT)
     pane.type("4\r")
-    pane.wait_for_text("Giorno (gg):")
+    pane.wait_for_text(DAY_PROMPT.rstrip())
     pane.type("1")
-    pane.wait_for_text("Giorno (gg): 1")
+    pane.wait_for_text(DAY_PROMPT + "1")
     expect(pane.stty_now() != pane.before, "the terminal is not in raw mode")
     return pane
 
@@ -75,42 +71,42 @@ def ended_by(pane, number):
 
 
 @case
-def case_ctrl_c(program):
+def ctrl_c(program):
     pane = start_mid_line(program)
     pane.send_bytes(b"\x03")
-    return pane, ended_by(pane, signal.SIGINT)
+    return ended_by(pane, signal.SIGINT)
 
 
 @case
-def case_ctrl_backslash(program):
+def ctrl_backslash(program):
     pane = start_mid_line(program)
     pane.send_bytes(b"\x1c")
-    return pane, ended_by(pane, signal.SIGQUIT)
+    return ended_by(pane, signal.SIGQUIT)
 
 
 def ended_by_kill(program, number):
     pane = start_mid_line(program)
     os.kill(pane.pid(), number)
-    return pane, ended_by(pane, number)
+    return ended_by(pane, number)
 
 
 @case
-def case_sigterm(program):
+def sigterm(program):
     return ended_by_kill(program, signal.SIGTERM)
 
 
 @case
-def case_sighup(program):
+def sighup(program):
     return ended_by_kill(program, signal.SIGHUP)
 
 
 @case
-def case_sigpipe(program):
+def sigpipe(program):
     # The output goes to a reader that holds the pipe open and reads
     # nothing; once the program waits for a key, the reader goes, and the
     # echo of the next key meets a pipe with no reader.
     reader = "sh -c 'echo $$ > reader.pid; exec sleep 100000'"
-    pane = Pane([program], command=f"{{program}} | {reader}")
+    pane = Pane(program.command, command=f"{{program}} | {reader}")
     wait_until(lambda: pane.stty_now() != pane.before, "raw mode")
     pane.wait_for_idle()
     reader_pid = int(wait_until(lambda: pane.line_file("reader.pid"), "the reader"))
@@ -118,20 +114,20 @@ def case_sigpipe(program):
     # Gone, or a zombie: either way its end of the pipe is closed.
     wait_until(lambda: process_state(reader_pid) in (None, "Z"), "the reader to end")
     pane.type("4")
-    return pane, ended_by(pane, signal.SIGPIPE)
+    return ended_by(pane, signal.SIGPIPE)
 
 
 @case
-def case_run_time_stop(program):
+def run_time_stop(program):
     pane = start_mid_line(program)
     pane.type("x\r")
-    pane.wait_for_text("Runtime error 106 at $")
+    pane.wait_for_text(report_start(106))
     expect_equal(pane.ending(), "exit 106", "how the program ended")
-    return pane, f"run-time stop 106, exit status 106, {expect_modes_restored(pane)}"
+    return f"run-time stop 106, exit status 106, {expect_modes_restored(pane)}"
 
 
 @case
-def case_stop_and_continue(program):
+def stop_and_continue(program):
     pane = start_mid_line(program)
     raw = pane.stty_now()
     original = pane.before
@@ -145,11 +141,11 @@ def case_stop_and_continue(program):
     pane.type("5\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
     screen = pane.screen()
-    expect("Giorno (gg): 15\n" in screen, "the day typed across the stop is not 15")
-    expect("Giorno della settimana: Venerdi'" in screen, "the result of 15.10.1582 is missing")
+    expect(DAY_PROMPT + "15\n" in screen, "the day typed across the stop is not 15")
+    expect(result_line("friday") in screen, "the result of 15.10.1582 is missing")
     pane.type(" ")
     expect_equal(pane.ending(), "exit 0", "how the program ended")
-    return pane, (f"stopped with the terminal's modes given back, raw mode back on SIGCONT, "
+    return (f"stopped with the terminal's modes given back, raw mode back on SIGCONT, "
                   f"the line went on (15 read), exit 0, {expect_modes_restored(pane)}")
 
 
@@ -187,14 +183,14 @@ def expect_terminal_untouched(pane, state_before):
 
 
 @case
-def case_all_bytes_through_a_pipe(program):
+def all_bytes_through_a_pipe(program):
     # Every byte value on one line, the keys that edit or end the line first
     # (on an empty line they change nothing but the two line ends), and the
     # pipe left open so that the program waits with the line on the screen.
     editing = [0, 8, 19, 25, 26, 27, 10, 13]
     stored = [b for b in range(1, 256) if b not in editing]
     data = bytes(editing + stored)
-    pane = Pane([program], command="(cat bytes.bin; exec sleep 100000) | {program}",
+    pane = Pane(program.command, command="(cat bytes.bin; exec sleep 100000) | {program}",
                 files={"bytes.bin": data})
     pane.wait_for_text(OPENING_PROMPT)
     state = pane.modes()
@@ -209,7 +205,7 @@ def case_all_bytes_through_a_pipe(program):
     expect_glyph_cells(echo_cells(pane, first_row), drawn)
     expect_terminal_untouched(pane, state)
     expect(pane.file("report") is None, "the program ended")
-    return pane, (f"256 byte values through a pipe: {len(stored)} kept, {len(drawn)} cells "
+    return (f"256 byte values through a pipe: {len(stored)} kept, {len(drawn)} cells "
                   f"(BEL none), title, modes and colours unchanged")
 
 
@@ -231,8 +227,8 @@ def windows_1252_text():
 
 
 @case
-def case_all_characters_through_send_keys(program):
-    pane = Pane([program])
+def all_characters_through_send_keys(program):
+    pane = Pane(program.command)
     pane.wait_for_text(OPENING_PROMPT)
     state = pane.modes()
     stored, text = windows_1252_text()
@@ -247,18 +243,18 @@ def case_all_characters_through_send_keys(program):
             expect_equal(cell, typed, f"the cell of byte {byte}")
     expect_terminal_untouched(pane, state)
     pane.type("\r")
-    pane.wait_for_text("Runtime error 106 at $")
+    pane.wait_for_text(report_start(106))
     expect_equal(pane.ending(), "exit 106", "how the program ended")
-    return pane, (f"{len(stored)} characters typed, each stored and drawn in one cell as "
+    return (f"{len(stored)} characters typed, each stored and drawn in one cell as "
                   f"itself, title, modes and colours unchanged, {expect_modes_restored(pane)}")
 
 
 @case
-def case_all_bytes_through_send_keys(program):
+def all_bytes_through_send_keys(program):
     # Raw bytes 0 to 255 as a terminal would pass them, but for the two
     # that end the process (Ctrl+C, Ctrl+\): the program must stay, draw
     # whatever it keeps one cell each, and leave the pane as it was.
-    pane = Pane([program])
+    pane = Pane(program.command)
     pane.wait_for_text(OPENING_PROMPT)
     state = pane.modes()
     pane.send_bytes(bytes(b for b in range(256) if b not in (0x03, 0x1C)))
@@ -269,7 +265,7 @@ def case_all_bytes_through_send_keys(program):
         expect(all(not (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0) for c in row), "a control drawn")
     expect_terminal_untouched(pane, state)
     pane.send_bytes(b"\x1c")
-    return pane, (f"bytes 0..255 but 3 and 28 sent raw: program alive, title, modes and "
+    return (f"bytes 0..255 but 3 and 28 sent raw: program alive, title, modes and "
                   f"colours unchanged, then Ctrl+\\: {ended_by(pane, signal.SIGQUIT)}")
 
 
@@ -281,11 +277,11 @@ def peak_memory_kib(pid):
 def memory_after_choice_line(program, line):
     """Types `line` as the choice through a FIFO kept open, and gives the
     program's peak resident memory once it waits for the day, then the pane."""
-    pane = Pane([program], command="{program} < choice.fifo", fifos=["choice.fifo"])
+    pane = Pane(program.command, command="{program} < choice.fifo", fifos=["choice.fifo"])
     fifo = open(pane.path("choice.fifo"), "wb")
     fifo.write(line)
     fifo.flush()
-    pane.wait_for_text("Giorno (gg):")
+    pane.wait_for_text(DAY_PROMPT.rstrip())
     pane.wait_for_idle()
     peak_kib = peak_memory_kib(pane.pid())
     fifo.close()  # the end of input at the day prompt: stop 100
@@ -294,41 +290,41 @@ def memory_after_choice_line(program, line):
 
 
 @case
-def case_one_mebibyte_line(program):
+def one_mebibyte_line(program):
     # A line of zeros: its first 254 bytes make the valid token 0, so the
     # program goes on and its memory can be read while it waits.
     baseline_kib, _ = memory_after_choice_line(program, b"0\n")
     peak_kib, pane = memory_after_choice_line(program, b"0" * (1 << 20) + b"\n")
     rows = pane.screen().split("\n")
-    kept = "".join(rows[prompt_row(pane) + 1 :]).split("Giorno")[0]
+    kept = "".join(rows[prompt_row(pane) + 1 :]).split(DAY_PROMPT.rstrip())[0]
     expect_equal(kept, "0" * 254, "the line kept on the screen")
     expect(peak_kib - baseline_kib < 256,
            f"memory grew by {peak_kib - baseline_kib} KiB over a one-byte line")
-    return pane, (f"1 MiB line: 254 bytes kept (the token 0), peak resident memory {peak_kib} KiB "
+    return (f"1 MiB line: 254 bytes kept (the token 0), peak resident memory {peak_kib} KiB "
                   f"against {baseline_kib} KiB after a one-byte line")
 
 
 @case
-def case_stdin_from_dev_null(program):
-    pane = Pane([program], command="{program} < /dev/null")
-    pane.wait_for_text("Runtime error 100 at $")
+def stdin_from_dev_null(program):
+    pane = Pane(program.command, command="{program} < /dev/null")
+    pane.wait_for_text(report_start(100))
     expect_equal(pane.ending(), "exit 100", "how the program ended")
-    return pane, "standard input /dev/null: stop 100 (end of input) at once, exit 100"
+    return "standard input /dev/null: stop 100 (end of input) at once, exit 100"
 
 
 @case
-def case_stdin_without_final_line_end(program):
-    pane = Pane([program], command="{program} < date.txt", files={"date.txt": b"4\n15\n10\n1582"})
+def stdin_without_final_line_end(program):
+    pane = Pane(program.command, command="{program} < date.txt", files={"date.txt": b"4\n15\n10\n1582"})
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     screen = pane.screen()
-    expect("Anno (aaaa): 1582" in screen, "the last, unended line was not taken")
-    expect("Giorno della settimana: Venerdi'" in screen, "the result is missing")
-    return pane, "a file without a final line end: its last line counts, Venerdi', exit 0"
+    expect(TEXTS["year_prompt"] + "1582" in screen, "the last, unended line was not taken")
+    expect(result_line("friday") in screen, "the result is missing")
+    return "a file without a final line end: its last line counts, Venerdi', exit 0"
 
 
 @case
-def case_stdin_pipe_never_closed(program):
-    pane = Pane([program], command="exec sleep 100000 | {program}")
+def stdin_pipe_never_closed(program):
+    pane = Pane(program.command, command="exec sleep 100000 | {program}")
     pane.wait_for_text(OPENING_PROMPT)
     pid = pane.pid()
     pane.wait_for_idle()
@@ -341,7 +337,7 @@ def case_stdin_pipe_never_closed(program):
     expect(used <= ticks_per_second // 20, f"{used} clock ticks of processor time in 3 s of waiting")
     os.kill(pid, signal.SIGTERM)
     expect_equal(pane.ending(), "signal 15", "how the program ended")
-    return pane, f"a pipe never closed: waits, {used} clock ticks of processor time in 3 s"
+    return f"a pipe never closed: waits, {used} clock ticks of processor time in 3 s"
 
 
 # Windows of odd sizes: a whole run, each with what its last rows must show.
@@ -350,7 +346,7 @@ DATE_RUN = "4\r15\r10\r1582\r"
 
 
 def window_run(program, columns, rows):
-    pane = Pane([program], columns=columns, rows=rows)
+    pane = Pane(program.command, columns=columns, rows=rows)
     pane.pid()
     wait_until(lambda: pane.stty_now() != pane.before, "raw mode")
     pane.type(DATE_RUN)
@@ -361,18 +357,18 @@ def window_run(program, columns, rows):
 def finish_window_run(pane, what):
     pane.type("x")
     expect_equal(pane.ending(), "exit 0", "how the program ended")
-    return pane, f"{what}, exit 0, {expect_modes_restored(pane)}"
+    return f"{what}, exit 0, {expect_modes_restored(pane)}"
 
 
 @case
-def case_window_1x1(program):
+def window_1x1(program):
     pane = window_run(program, 1, 1)
     expect_equal(pane.cursor(), (0, 0), "the cursor")
     return finish_window_run(pane, "1x1 window: the run goes through")
 
 
 @case
-def case_window_1x200(program):
+def window_1x200(program):
     pane = window_run(program, 1, 200)
     rows = pane.screen().split("\n")
     # Each byte wraps at once, so the line end leaves an empty row.
@@ -384,7 +380,7 @@ def case_window_1x200(program):
 
 
 @case
-def case_window_300x3(program):
+def window_300x3(program):
     pane = window_run(program, 300, 3)
     expect_equal(pane.screen().split("\n"), ["", CLOSING_PROMPT, ""], "the last three rows")
     expect_equal(pane.cursor(), (0, 2), "the cursor")
@@ -394,15 +390,15 @@ def case_window_300x3(program):
 def day_prompt_line(pane, typed):
     """The day prompt's row shows `typed`, with the cursor after it."""
     rows = pane.rows()
-    row = next((i for i, text in enumerate(rows) if text.startswith("Giorno (gg):")), None)
-    return row is not None and rows[row] == ("Giorno (gg): " + typed).rstrip() \
-        and pane.cursor() == (13 + len(typed), row)
+    row = next((i for i, text in enumerate(rows) if text.startswith(DAY_PROMPT.rstrip())), None)
+    return row is not None and rows[row] == (DAY_PROMPT + typed).rstrip() \
+        and pane.cursor() == (len(DAY_PROMPT) + len(typed), row)
 
 
-@case
-def case_valgrind(program):
+@case(listed=False)
+def valgrind(program):
     checked = ["valgrind", "-q", "--error-exitcode=1", "--leak-check=full",
-               "--errors-for-leak-kinds=definite", program]
+               "--errors-for-leak-kinds=definite", *program.command]
     pane = Pane(checked)
     pane.wait_for_text(OPENING_PROMPT)
     tool = os.path.basename(os.readlink(f"/proc/{pane.pid()}/exe"))
@@ -416,31 +412,12 @@ def case_valgrind(program):
     pane.type("29\r2\r200")
     pane.send_bytes(b"\x1b[H2\x1b[F0\r")  # Home, overwrite the 2, End, one more 0
     pane.wait_for_text(CLOSING_PROMPT)
-    expect("Giorno della settimana: Martedi'" in pane.screen(), "29.2.2000 is not a Tuesday")
+    expect(result_line("tuesday") in pane.screen(), "29.2.2000 is not a Tuesday")
     pane.type("\r")
     expect_equal(pane.ending(), "exit 0", "valgrind's verdict")
     piped = Pane(checked, command="printf 'x\\n' | {program}")
     expect_equal(piped.ending(), "exit 106", "valgrind's verdict on a stop")
-    piped.close()
-    return pane, "valgrind clean on a terminal run (page, editing keys, result) and on a piped stop"
-
-
-def main():
-    if sys.argv[1:] == ["--list"]:
-        print("\n".join(name for name in CASES if name not in OWN_STEP))
-        return 0
-    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
-    if name not in CASES:
-        sys.exit(f"no case {name}")
-    try:
-        _, outcome = CASES[name](program)
-        print(f"{name}: {outcome}")
-    except Exception as error:
-        print(f"{name}: FAILED: {error}")
-        if Pane.opened:
-            print(Pane.opened[-1].screen())
-        return 1
-    return 0
+    return "valgrind clean on a terminal run (page, editing keys, result) and on a piped stop"
 
 
 if __name__ == "__main__":

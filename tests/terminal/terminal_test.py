@@ -7,10 +7,9 @@ capture-pane, and the terminal's modes are read with stty before, during
 and after the run. The stream cases run the exerciser on pipes and compare
 the exact bytes it writes.
 
-    terminal_test.py CASE EXERCISER FIXED_ADDRESS_EXERCISER ADDR2LINE [RUNNER...]
-    terminal_test.py --list
-
-RUNNER, for a cross build, is the emulator that runs the exercisers.
+The program of the command line is the exerciser; the stop report's case
+also reads QV_FIXED_EXERCISER (the same program linked at a fixed address)
+and QV_ADDR2LINE (the target's addr2line). (Command line: tests/harness.py.)
 """
 
 import os
@@ -20,21 +19,8 @@ import sys
 import time
 from functools import partial
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tmux_pane import TIMEOUT, Failure, Pane, check, wait_until  # noqa: E402
-
-CASES = {}
-
-
-# The emulator that runs the exerciser of a cross build (qemu), or nothing,
-# and the target's addr2line; both from the command line.
-RUNNER = []
-ADDR2LINE = "addr2line"
-
-
-def case(function):
-    CASES[function.__name__] = function
-    return function
+from harness import Program, case, environment, main
+from tmux_pane import TIMEOUT, Failure, Pane, check, wait_until
 
 
 # ---- What the screen should show --------------------------------------------
@@ -72,7 +58,7 @@ CRASH_SIGNALS_TO_THE_PROGRAM = ":".join(filter(None, [
 
 def start(exerciser, scenario, width=40, height=24, **options):
     """A terminal of the given size running the exerciser's scenario."""
-    return Pane([*RUNNER, exerciser, scenario], columns=width, rows=height,
+    return Pane([*exerciser.command, scenario], columns=width, rows=height,
                 env={"ASAN_OPTIONS": CRASH_SIGNALS_TO_THE_PROGRAM}, **options)
 
 
@@ -103,7 +89,7 @@ ESC_LEFT, ESC_HOME, ESC_END = "1b 5b 44", "1b 5b 48", "1b 5b 46"
 
 
 @case
-def echo_and_line_editing(exerciser, _fixed):
+def echo_and_line_editing(exerciser):
     def steps(pane):
         screen = [">"]
 
@@ -203,7 +189,7 @@ NAMED_KEYS = [
 
 
 @case
-def key_codes(exerciser, _fixed):
+def key_codes(exerciser):
     def steps(pane):
         shown = ""
 
@@ -261,17 +247,17 @@ def bytes_case(exerciser, utf8):
 
 
 @case
-def every_byte_one_cell_utf8(exerciser, _fixed):
+def every_byte_one_cell_utf8(exerciser):
     bytes_case(exerciser, True)
 
 
 @case
-def every_byte_one_cell_ascii(exerciser, _fixed):
+def every_byte_one_cell_ascii(exerciser):
     bytes_case(exerciser, False)
 
 
 @case
-def bottom_right_cell_and_scrolling(exerciser, _fixed):
+def bottom_right_cell_and_scrolling(exerciser):
     full = "abcdefghijklmnopqrst"
     bottom = "bottomBCDEFGHIJKLMNO"
     steps_and_screens = [
@@ -348,14 +334,14 @@ def end_and_compare_modes(pane, what, end):
 
 
 @case
-def terminal_given_back_at_every_end(exerciser, _fixed):
+def terminal_given_back_at_every_end(exerciser):
     for what, end in ENDINGS:
         with start(exerciser, "read") as pane:
             end_and_compare_modes(pane, what, end)
 
 
 @case
-def stop_report_on_the_terminal(exerciser, _fixed):
+def stop_report_on_the_terminal(exerciser):
     def steps(pane):
         pane.expect_screen([">"], (2, 0), "the prompt")
         pane.type("é")
@@ -373,7 +359,7 @@ def stop_report_on_the_terminal(exerciser, _fixed):
 
 
 @case
-def raw_input_modes_and_an_idle_wait(exerciser, _fixed):
+def raw_input_modes_and_an_idle_wait(exerciser):
     def steps(pane):
         pane.expect_screen(["wait"], (4, 0), "the wait")
         check(writes(pane) == 1, "one text took %d writes" % writes(pane))
@@ -403,7 +389,7 @@ def raw_input_modes_and_an_idle_wait(exerciser, _fixed):
 
 
 @case
-def keys_typed_ahead_survive(exerciser, _fixed):
+def keys_typed_ahead_survive(exerciser):
     # A line typed before the program takes the terminal is read at once;
     # its Enter comes as the LF the terminal driver made of it then.
     with start(exerciser, "read", before=": < typed", fifos=["typed"]) as pane:
@@ -420,7 +406,7 @@ def keys_typed_ahead_survive(exerciser, _fixed):
 
 
 @case
-def stop_and_continue_from_outside(exerciser, _fixed):
+def stop_and_continue_from_outside(exerciser):
     # A shell with job control, as a user's is: the program is a job of its
     # own, and the shell brings it back with fg once told to.
     resume = ": < go\nfg\ncode=$?"
@@ -441,7 +427,7 @@ def stop_and_continue_from_outside(exerciser, _fixed):
 
 
 @case
-def ignored_hangup_stays_ignored_and_a_hangup_ends_the_input(exerciser, _fixed):
+def ignored_hangup_stays_ignored_and_a_hangup_ends_the_input(exerciser):
     with start(exerciser, "read", before="trap '' HUP") as pane:
         pane.expect_screen([">"], (2, 0), "the prompt")
         os.kill(pane.pid(), signal.SIGHUP)
@@ -460,7 +446,7 @@ def ignored_hangup_stays_ignored_and_a_hangup_ends_the_input(exerciser, _fixed):
 
 
 @case
-def piped_input_on_a_terminal(exerciser, _fixed):
+def piped_input_on_a_terminal(exerciser):
     with start(exerciser, "read", command="printf '7\\n\\033[D8' | {program}") as pane:
         # ESC [ D from a pipe is Esc (erasing nothing) and two characters, not Left.
         check(pane.ending() == "exit 106", "the token [D8 is no number")
@@ -471,7 +457,7 @@ def piped_input_on_a_terminal(exerciser, _fixed):
 
 
 @case
-def terminal_keys_with_output_to_a_file(exerciser, _fixed):
+def terminal_keys_with_output_to_a_file(exerciser):
     # Keys still come raw from the terminal; what the layer shows, echo
     # included, goes to the file as plain bytes.
     with start(exerciser, "read", command="{program} > transcript") as pane:
@@ -490,7 +476,7 @@ def terminal_keys_with_output_to_a_file(exerciser, _fixed):
 
 def run_piped(exerciser, scenario, stdin):
     started = time.monotonic()
-    result = subprocess.run(RUNNER + [exerciser, scenario], input=stdin, capture_output=True,
+    result = subprocess.run([*exerciser.command, scenario], input=stdin, capture_output=True,
                             timeout=TIMEOUT,
                             env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
     return result, time.monotonic() - started
@@ -508,7 +494,7 @@ def stop_report(number, out):
 
 
 @case
-def stream_transcript(exerciser, _fixed):
+def stream_transcript(exerciser):
     result, _ = run_piped(exerciser, "read", b"12\n\n 34\r\n56\r9\x1b7\n\t0\n")
     check(result.returncode == 0 and result.stderr == b"", "status %d, stderr %r"
           % (result.returncode, result.stderr))
@@ -523,7 +509,7 @@ def stream_transcript(exerciser, _fixed):
 
 
 @case
-def stream_end_of_input_stops_at_once(exerciser, _fixed):
+def stream_end_of_input_stops_at_once(exerciser):
     for stdin, transcript in ((b"5", b"> 5\r\n= 5\r\n> "), (b"", b"> "), (b"\n \n", b"> \r\n \r\n")):
         result, elapsed = run_piped(exerciser, "read", stdin)
         check(result.returncode == 100, "status %d for %r" % (result.returncode, stdin))
@@ -544,7 +530,7 @@ def elf_type(path):
 def named_function(program, place):
     """The function that holds the place: with inlined code, the outermost
     of the frames addr2line shows for it."""
-    found = subprocess.run([ADDR2LINE, "-f", "-i", "-e", program, "0x" + place],
+    found = subprocess.run([environment("QV_ADDR2LINE"), "-f", "-i", "-e", program, "0x" + place],
                            capture_output=True, text=True)
     return found.stdout.split("\n")[-3]
 
@@ -554,8 +540,10 @@ def named_function(program, place):
 # addr2line finds the function that made it: for a position-independent
 # program and for one linked at a fixed address alike.
 @case
-def stop_report_bytes_and_place(exerciser, fixed):
-    check(elf_type(exerciser) == 3 and elf_type(fixed) == 2, "a PIE and a fixed-address program")
+def stop_report_bytes_and_place(exerciser):
+    fixed = Program(environment("QV_FIXED_EXERCISER"), exerciser.runner)
+    check(elf_type(exerciser.file) == 3 and elf_type(fixed.file) == 2,
+          "a PIE and a fixed-address program")
     for program in (exerciser, fixed):
         places = set()
         for _ in range(2):
@@ -567,9 +555,9 @@ def stop_report_bytes_and_place(exerciser, fixed):
             places.add(place)
         check(len(places) == 1, "the place moves from run to run: %s" % places)
         read_place = places.pop()
-        function = named_function(program, read_place)
+        function = named_function(program.file, read_place)
         check("read_checked_number" in function,
-              "%s: addr2line names %r, not the function of the check" % (program, function))
+              "%s: addr2line names %r, not the function of the check" % (program.file, function))
 
         result, _ = run_piped(program, "range", b"40000\n")
         check(result.returncode == 201, "status %d" % result.returncode)
@@ -577,26 +565,9 @@ def stop_report_bytes_and_place(exerciser, fixed):
         check(before == b"40000\r\n", "transcript %r" % before)
         check(range_place != read_place, "the range check and the read share the place %s"
               % read_place)
-        function = named_function(program, range_place)
+        function = named_function(program.file, range_place)
         check("write_as_16_bits" in function,
-              "%s: addr2line names %r for the range check" % (program, function))
-
-
-def main():
-    if sys.argv[1:] == ["--list"]:
-        print("\n".join(CASES))
-        return 0
-    global ADDR2LINE
-    name, exerciser, fixed, ADDR2LINE = sys.argv[1:5]
-    exerciser, fixed = os.path.abspath(exerciser), os.path.abspath(fixed)
-    RUNNER.extend(sys.argv[5:])
-    try:
-        CASES[name](exerciser, fixed)
-    except Failure as failure:
-        print("FAILED:", failure)
-        return 1
-    print("passed")
-    return 0
+              "%s: addr2line names %r for the range check" % (program.file, function))
 
 
 if __name__ == "__main__":

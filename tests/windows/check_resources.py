@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """Reads the version record and the icon back from the built .exe.
 
-    check_resources.py PROGRAM.exe
-
 The resources are taken out with wrestool (icoutils) and decoded here; the
 image's layout is read with the toolchain's objdump. Prints what it found
-and exits non-zero on the first difference from what the program must carry.
+and fails on any difference from what the program must carry. (Command
+line: tests/harness.py.)
 """
 
 import os
@@ -13,6 +12,8 @@ import re
 import struct
 import subprocess
 import sys
+
+import harness
 
 VERSION = (1, 0, 1, 0)
 STRING_TABLE = "041004E4"  # Italian, Windows-1252
@@ -149,16 +150,13 @@ def check_image(program):
     check(dlls <= SYSTEM_DLLS, f"statically linked: imports only {sorted(dlls)}")
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: check_resources.py PROGRAM.exe")
-    program = sys.argv[1]
-    check_version(program)
-    check_icon(program)
-    check_image(program)
-    if failures:
-        sys.exit(f"{len(failures)} check(s) failed")
+@harness.case
+def resources(program):
+    check_version(program.file)
+    check_icon(program.file)
+    check_image(program.file)
+    harness.check(not failures, f"{len(failures)} check(s) failed: {'; '.join(failures)}")
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(harness.main())

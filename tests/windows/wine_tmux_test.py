@@ -7,34 +7,23 @@ bytes a terminal sends for them. Interrupt characters are off in the pane
 (stty -isig) so that no key of a case can end Wine itself, which leaves
 the terminal's settings changed on purpose: they are not compared.
 
-    wine_tmux_test.py CASE PROGRAM.exe RUNNER...
-    wine_tmux_test.py --list
-
-RUNNER... is the command that runs a Windows program (Wine and its prefix).
-QV_ADDR2LINE names the toolchain's addr2line (64-bit mingw-w64's by default).
+The runner is the command that runs a Windows program (Wine and its
+prefix); QV_ADDR2LINE names the toolchain's addr2line. (Command line:
+tests/harness.py.)
 """
-import os
 import re
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from screens import (BANNER, DAY_PROMPT, INFO_PAGE, ProgramRun, check,  # noqa: E402
-                     closing, date_entry, run_case)
+from harness import (BANNER, DAY_PROMPT, INFO_PAGE, ProgramRun, case, check, closing, date_entry,
+                     environment, main)
 
 HOME = b"\x1b[H"
 END = b"\x1b[F"
 
-CASES = {}
 
-
-def case(function):
-    CASES[function.__name__] = function
-    return function
-
-
-def start(program, prefix, rows=25):
-    return ProgramRun(program, 80, rows, prefix, before="stty -isig")
+def start(program, rows=25):
+    return ProgramRun(program, 80, rows, before="stty -isig")
 
 
 def type_keys(run, text):
@@ -52,48 +41,47 @@ def expect_stop_in_source(run, number, transcript):
     """A run-time stop as on POSIX; its place must also be a line of the
     program's source, as the toolchain's addr2line reads the .exe."""
     place = run.expect_stop(number, transcript, modes_given_back=False)
-    addr2line = os.environ.get("QV_ADDR2LINE", "x86_64-w64-mingw32-addr2line")
-    found = subprocess.run([addr2line, "-e", run.program, "0x" + place],
+    found = subprocess.run([environment("QV_ADDR2LINE"), "-e", run.program.file, "0x" + place],
                            capture_output=True, text=True).stdout.strip()
     check(re.search(r"/dialogue/[a-z_]+\.cpp:[0-9]+", found),
           f"the place {place} is no line of the program: {found}")
-    print(f"place {place} is {found}")
+    return f"place {place} is {found}"
 
 
 @case
-def complete_screen(program, prefix):
-    run = start(program, prefix)
+def complete_screen(program):
+    run = start(program)
     for line in ("4", "15", "10", "1582"):
         type_line(run, line)
-    run.expect_screen(BANNER + ["4"] + date_entry("15", "10", "1582") + closing("Venerdi'") + [""])
+    run.expect_screen(BANNER + ["4"] + date_entry("15", "10", "1582") + closing("friday") + [""])
     run.pane.keys("Enter")
     run.expect_end(0, modes_given_back=False)
 
 
 @case
-def info_page(program, prefix):
+def info_page(program):
     # 30 rows: the page scrolls the banner away.
-    run = start(program, prefix, rows=30)
+    run = start(program, rows=30)
     type_line(run, "5")
     run.expect_screen(BANNER + ["5"] + INFO_PAGE + ["", DAY_PROMPT])
     for line in ("1", "3", "2000"):
         type_line(run, line)
     run.expect_screen(BANNER + ["5"] + INFO_PAGE + date_entry("1", "3", "2000") +
-                      closing("Mercoledi'") + [""])
+                      closing("wednesday") + [""])
     run.pane.keys("x")
     run.expect_end(0, modes_given_back=False)
 
 
 @case
-def stop_not_a_number(program, prefix):
-    run = start(program, prefix)
+def stop_not_a_number(program):
+    run = start(program)
     type_line(run, "abc")
-    expect_stop_in_source(run, 106, BANNER + ["abc"])
+    return expect_stop_in_source(run, 106, BANNER + ["abc"])
 
 
 @case
-def editing(program, prefix):
-    run = start(program, prefix)
+def editing(program):
+    run = start(program)
 
     def after(action, line, column):
         action()
@@ -116,8 +104,8 @@ def editing(program, prefix):
     run.expect_screen(BANNER + ["4", "", DAY_PROMPT])
     run.pane.type("è")
     run.pane.keys("Enter")
-    expect_stop_in_source(run, 106, BANNER + ["4", "", DAY_PROMPT + "è"])
+    return expect_stop_in_source(run, 106, BANNER + ["4", "", DAY_PROMPT + "è"])
 
 
 if __name__ == "__main__":
-    sys.exit(run_case(CASES, sys.argv[1:]))
+    sys.exit(main())

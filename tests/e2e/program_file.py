@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""The Linux program file itself. (Command line: tests/harness.py.)"""
+import re
+import subprocess
+import sys
+
+from harness import case, check, environment, main
+
+
+@case
+def needed_libraries(program):
+    """The program loads no shared library but the C library: the NEEDED
+    entries of its dynamic section, as readelf -d lists them, name
+    libc.so.N and nothing else. A static program, with no dynamic section
+    and so no NEEDED entry, passes. readelf reads ELF files of every
+    architecture, so cross builds check their programs the same way; the
+    toolchain's comes as QV_READELF."""
+    readelf = environment("QV_READELF")
+    header = subprocess.run([readelf, "-h", program.file], capture_output=True, text=True)
+    check(header.returncode == 0, f"{program.file} is not an ELF file: {header.stderr.strip()}")
+    dynamic = subprocess.run([readelf, "-d", program.file], capture_output=True, text=True,
+                             check=True).stdout
+    needed = re.findall(r"\(NEEDED\).*\[(.*)\]$", dynamic, re.MULTILINE)
+    others = [name for name in needed if not re.fullmatch(r"libc\.so\.[0-9.]+", name)]
+    check(not others, f"{program.file} needs libraries besides the C library: {' '.join(others)}"
+          f"\nreadelf -d lists:\n" +
+          "\n".join(line for line in dynamic.split("\n") if "(NEEDED)" in line))
+    return f"needs {' '.join(needed) or 'no shared library'}"
+
+
+if __name__ == "__main__":
+    sys.exit(main())
