@@ -448,14 +448,13 @@ Key next_key() {
     }
 }
 
+// Waits, as the console's own output does, for an output that would block:
+// the stop report is not dropped for a slow reader.
 bool write_stdout(const char* bytes, std::size_t count) {
     terminal_screen::send_held(terminal.screen);
-    ssize_t written;
-    do {
-        written = write(OUTPUT, bytes, count);
-    } while (written < 0 && errno == EINTR);
+    const bool written = write_all(bytes, count, write_some);
     terminal_screen::forget_cursor(terminal.screen);
-    return written >= 0 && static_cast<std::size_t>(written) == count;
+    return written;
 }
 
 std::uint32_t code_place(const void* address) {
