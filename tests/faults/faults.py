@@ -253,6 +253,47 @@ def window_of_zero_columns_or_rows(program):
     return ", ".join(outcomes)
 
 
+@case
+def escape_sequence_in_two_reads(program):
+    # The bytes of one key may reach the program in two reads: ESC [ first,
+    # its final byte later. Within the Esc timeout (50 ms) that is one key,
+    # Left, and not Esc (which erases the line) with two characters after it.
+    pane = start_mid_line(program)
+    pane.type("2")
+    row = row_of(pane, DAY_PROMPT.rstrip())
+    line = DAY_PROMPT + "12"
+    wait_until(lambda: pane.rows()[row] == line and pane.cursor() == (len(line), row),
+               "the echo of 12")
+    for _ in range(10):
+        started = time.monotonic()
+        pane.send_bytes(b"\x1b[")
+        wait_until(lambda: pane.typed_ahead() == 0, "ESC [ to be read")
+        pane.send_bytes(b"D")
+        gap = time.monotonic() - started
+        if gap < 0.040:
+            break
+        # Too slow a send to tell: the line is typed anew, whatever came of it.
+        wait_until(lambda: pane.typed_ahead() == 0, "D to be read")
+        pane.send_bytes(b"\x19")  # Ctrl+Y erases the line
+        pane.type("12")
+        wait_until(lambda: pane.rows()[row] == line and pane.cursor() == (len(line), row),
+                   "the echo of 12 typed anew")
+    else:
+        raise Failure("ten times the two parts took 40 ms or more to send")
+    try:
+        wait_until(lambda: pane.cursor() == (len(line) - 1, row), "Left")
+    except Failure:
+        raise Failure(f"not Left: the cursor at {pane.cursor()}, the line "
+                      f"{pane.rows()[row]!r}") from None
+    expect_equal(pane.rows()[row], line, "the line after Left")
+    pane.type("5\r10\r1582\r")  # the 5 takes the place of the 2
+    pane.wait_for_text(CLOSING_PROMPT)
+    expect(DAY_PROMPT + "15\n" in pane.screen(), "the day typed over the 2 is not 15")
+    pane.type(" ")
+    expect_equal(pane.ending(), "exit 0", "how the program ended")
+    return f"ESC [ and D in two reads {gap * 1000:.0f} ms apart: Left, then 15 read, exit 0"
+
+
 # Standard output or input that would block: another process sharing the
 # pipe has made it non-blocking, and its other end is slow. The program
 # must sleep in poll until the pipe is ready, neither spinning on EAGAIN
