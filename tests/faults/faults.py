@@ -173,7 +173,8 @@ def ignored_sigint_stays_ignored(program):
     pane.wait_for_text(OPENING_PROMPT)
     pane.wait_for_raw_input()
     raw = pane.stty_now()
-    expect(signal.SIGINT in ignored_signals(pane.pid()), "SIGINT no longer ignored")
+    if not program.runner:  # an emulator's own handlers hide the program's
+        expect(signal.SIGINT in ignored_signals(pane.pid()), "SIGINT no longer ignored")
     pane.type("4")
     pane.send_bytes(b"\x03")
     pane.type("\r")
