@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr DateInput LAST_DATE{31, 12, 32767};
-constexpr int PASSES = LAST_DATE.year - REFORM_YEAR; // 31,185 years counted
+constexpr calendar::DateInput LAST_DATE{31, 12, 32767};
+constexpr int PASSES = LAST_DATE.year - calendar::REFORM_YEAR; // 31,185 years counted
 constexpr int DAYS_OF_COMMON_YEAR = 365;
 constexpr double MAX_RATIO_TO_BARE = 1.25;
 
@@ -31,13 +31,13 @@ constexpr const char* CHRONO = "std_chrono_weekday";
 
 void start_console() {
     memory_console::reset({});
-    console_setup();
+    console::setup();
 }
 
 // 32767 is a common year: its 31 December lies 365 days after the
 // 31 December the loop ends on.
 int bare_weekday_of_last_date() {
-    return (bare_year_loop(LAST_DATE.year - 1) + DAYS_OF_COMMON_YEAR) % DAYS_IN_WEEK;
+    return (bare_year_loop(LAST_DATE.year - 1) + DAYS_OF_COMMON_YEAR) % calendar::DAYS_IN_WEEK;
 }
 
 int chrono_weekday(int year, unsigned month, unsigned day) {
@@ -55,10 +55,10 @@ void count_passes(benchmark::State& state) {
 
 void BM_compute_weekday(benchmark::State& state) {
     start_console();
-    DateInput date = LAST_DATE;
+    calendar::DateInput date = LAST_DATE;
     for (auto _ : state) {
         benchmark::DoNotOptimize(date);
-        benchmark::DoNotOptimize(compute_weekday(date));
+        benchmark::DoNotOptimize(calendar::compute_weekday(date));
     }
     count_passes(state);
 }
@@ -132,7 +132,7 @@ void register_benchmarks() {
 
 bool same_weekday_everywhere() {
     start_console();
-    const int counted = compute_weekday(LAST_DATE);
+    const int counted = calendar::compute_weekday(LAST_DATE);
     const int bare = bare_weekday_of_last_date();
     const int closed = chrono_weekday(LAST_DATE.year, static_cast<unsigned>(LAST_DATE.month),
                                       static_cast<unsigned>(LAST_DATE.day));

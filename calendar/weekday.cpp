@@ -2,7 +2,12 @@
 
 #include "run_time.h"
 
+namespace calendar {
+
 namespace {
+
+using console::write_checked_line;
+using run_time::check_range16;
 
 constexpr std::int32_t LEAP_CYCLE = 4;        // years between leap years
 constexpr std::int32_t CENTURY = 100;         // century years skip the leap day...
@@ -13,16 +18,11 @@ constexpr Text INVALID_MONTH_LINE = "Il mese risulta essere sbagliato.";
 constexpr Text PRE_REFORM_LINE = "Per gli anni inferiori alla riforma gregoriana (1582)";
 constexpr Text WRONG_ANSWER_LINE = "il programma fornisce una risposta sbagliata.";
 
-void write_whole_line(Text text) {
-    write_line(text);
-    check_io();
-}
-
 // Kept out of the leap test, so that the test stays small enough to be
 // compiled into the year loop, where a year before the reform never comes.
 [[gnu::cold, gnu::noinline]] void write_pre_reform_warning() {
-    write_whole_line(PRE_REFORM_LINE);
-    write_whole_line(WRONG_ANSWER_LINE);
+    write_checked_line(PRE_REFORM_LINE);
+    write_checked_line(WRONG_ANSWER_LINE);
 }
 
 // The remainder by 7 of a sum of 1..8, the only sums the year loop forms
@@ -62,7 +62,7 @@ bool is_leap_year(std::int16_t year) {
     const auto month_index = static_cast<std::uint16_t>(month - 1); // 0..11 when valid
     std::int16_t offset = 0;                                        // 0..334
     if (month_index >= MONTHS_IN_YEAR) {
-        write_whole_line(INVALID_MONTH_LINE);
+        write_checked_line(INVALID_MONTH_LINE);
     } else {
         offset = MONTH_OFFSETS[month_index];
     }
@@ -85,8 +85,7 @@ std::int16_t compute_weekday(const DateInput& date) {
         // outcome adds its own constant, so that a common year, three
         // passes in four, costs its leap test, one subtraction and a test
         // of its sign; unrolled, the loop's own counting and jumping are
-        // shared by eight passes (about 7.8 instructions a pass at -O2,
-        // against 9.5 rolled).
+        // shared by eight passes, which the rolled loop pays on each.
         std::int32_t weekday = accumulator; // 0..6
 #pragma GCC unroll 8
         for (std::int16_t y = REFORM_YEAR; y <= last_full_year; ++y) {
@@ -126,3 +125,5 @@ void weekday_name(std::int16_t index, NameField& field) {
         field.bytes[field.length++] = byte;
     }
 }
+
+} // namespace calendar

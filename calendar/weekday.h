@@ -4,16 +4,24 @@
 // same, each after a message line written to the console at the moment the
 // condition is met. Only a value leaving the 16-bit range ends the program.
 //
-// Two things here are the system's own rules, not accidents to tidy away:
-// the calendar writes its message lines itself, as it meets them, so that
-// they stand between the year prompt and the result line; and the count
-// makes one pass a year from 1582, with no closed formula, no table of
-// years and nothing cached.
+// The calendar writes its message lines itself, as it meets them: so they
+// stand between the year prompt and the result line, each right after the
+// input that caused it, and before a stop that a later step may make.
+// The count makes one pass a year from 1582, with no closed formula, no
+// table of years and nothing cached: every value it forms is a 16-bit one
+// that passes its check (the weekday of each 31 December, 0..6), where a
+// formula would form sums of days far beyond 16 bits and stop on dates the
+// count answers; its cost, one pass a year, is what the performance
+// figures hold it to.
 #pragma once
 
 #include <cstdint>
 
 #include "console.h"
+
+namespace calendar {
+
+using console::Text;
 
 // The date the user entered; every field may hold any 16-bit value.
 struct DateInput {
@@ -63,3 +71,5 @@ std::int16_t compute_weekday(const DateInput& date);
 // Puts the name of an index 0..6 into the field; any other index leaves
 // the field as it was.
 void weekday_name(std::int16_t index, NameField& field);
+
+} // namespace calendar

@@ -4,7 +4,12 @@
 #include "number_syntax.h"
 #include "run_time.h"
 
+namespace console {
+
 namespace {
+
+using number_syntax::ParsedNumber;
+using run_time::check_io;
 
 constexpr std::uint8_t BEL = 7;
 constexpr std::uint8_t BS = 8;
@@ -17,7 +22,7 @@ constexpr std::uint8_t KEY_EXTENDED = 0;
 constexpr std::uint8_t KEY_SLASH = '/';
 
 // The layer's whole state, process-wide.
-ConsoleState layer;
+State layer;
 
 // Console write: one byte by the console-write rules.
 void show_byte(std::uint8_t byte) {
@@ -60,8 +65,8 @@ void show_byte(std::uint8_t byte) {
 // first failure stands: a read whose echo could not be written has failed
 // by the write, whatever its token turns out to be.
 void fail_operation(std::uint16_t number) {
-    if (pending_io_error() == 0) {
-        set_io_error(number);
+    if (run_time::pending_io_error() == 0) {
+        run_time::set_io_error(number);
     }
 }
 
@@ -72,7 +77,7 @@ void end_operation() {
         platform::set_cursor(layer.cursor);
     }
     if (!platform::flush()) {
-        fail_operation(ERROR_WRITE_FAILED);
+        fail_operation(run_time::ERROR_WRITE_FAILED);
     }
 }
 
@@ -214,8 +219,19 @@ void end_line() {
     end_operation();
 }
 
+// Shows whatever the output buffer still holds; the run-time stop calls it.
+void pass_on_output() {
+    if (layer.output_count > 0) {
+        show_output();
+    }
+}
+
+} // namespace
+
 // Fills the input buffer with one line typed by the user. Out of line: its
-// stop is its own place (run_time.h).
+// stop is its own place (run_time.h). Not file-local, so that the debugging
+// information names it with its namespace wherever its place lies (for a
+// file-local function the compilers give the plain name alone).
 [[gnu::noinline]] void edit_line() {
     layer.read_position = 0;
     layer.input_end = 0;
@@ -229,7 +245,7 @@ void end_line() {
             // A partly typed line still counts; with nothing typed no
             // number can ever come, so waiting on would hang.
             if (layer.input_end == 0) {
-                run_time_stop(ERROR_END_OF_INPUT);
+                run_time::stop(run_time::ERROR_END_OF_INPUT);
             }
             end_line();
             return;
@@ -260,18 +276,20 @@ void end_line() {
     }
 }
 
+namespace {
+
 bool input_used_up() {
     return layer.read_position >= layer.input_end;
 }
 
 } // namespace
 
-void console_setup() {
-    const platform::Console console = platform::open();
-    layer.window = console.window;
-    layer.cursor = console.cursor;
-    layer.attribute = console.attribute;
-    layer.cells = console.cells;
+void setup() {
+    const platform::Console opened = platform::open();
+    layer.window = opened.window;
+    layer.cursor = opened.cursor;
+    layer.attribute = opened.attribute;
+    layer.cells = opened.cells;
     layer.key_pending = false;
     layer.pending_code = 0;
     layer.output_count = 0;
@@ -279,7 +297,7 @@ void console_setup() {
     layer.read_position = 0;
     layer.input_end = 0;
     check_io();
-    on_stop_pass_on(console_pass_on_output);
+    run_time::on_stop_pass_on(pass_on_output);
 }
 
 void clear_screen() {
@@ -307,6 +325,11 @@ void write_line(Text text) {
     show_output();
 }
 
+void write_checked_line(Text text) {
+    write_line(text);
+    check_io();
+}
+
 std::int32_t read_integer() {
     if (input_used_up()) {
         edit_line();
@@ -325,9 +348,9 @@ std::int32_t read_integer() {
         ++layer.read_position;
     }
     const ParsedNumber number =
-        parse_number(layer.input_buffer + start, layer.read_position - start);
+        number_syntax::parse_number(layer.input_buffer + start, layer.read_position - start);
     if (!number.valid) {
-        fail_operation(ERROR_INVALID_NUMBER);
+        fail_operation(run_time::ERROR_INVALID_NUMBER);
     }
     return number.value;
 }
@@ -357,12 +380,8 @@ std::uint8_t wait_key() {
     return key.end_of_input ? key_code::ENTER : key.code;
 }
 
-void console_pass_on_output() {
-    if (layer.output_count > 0) {
-        show_output();
-    }
-}
-
-const ConsoleState& console_state() {
+const State& state() {
     return layer;
 }
+
+} // namespace console

@@ -7,14 +7,19 @@
 // read_integer) and a write the output did not take (101, by any operation
 // that shows something: the output is a full disk or a closed handle).
 // Callers follow every operation with check_io, but clear_screen and
-// wait_key; a clear that fails leaves its 101 for the check after the
-// next write.
+// wait_key. Since no operation answers whether it worked, that check is
+// the only way a failure ends the run, and right after the operation is the
+// only moment when it ends the run before anything further is written or
+// read, with the place of that operation in the report. A clear_screen that
+// fails leaves its 101 for the check after the next write.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "platform.h"
+
+namespace console {
 
 // A text handed to the write operations: 0 to 255 bytes.
 using Text = std::string_view;
@@ -26,22 +31,21 @@ inline constexpr int MAX_TOKEN_BYTES = 255;
 
 // Takes the console's window and attribute and opens the text channels.
 // Runs once at start-up (and again before each run of the tests).
-void console_setup();
+void setup();
 
 void clear_screen();
 void write_text(Text text);
 void finish_write();
 void write_line(Text text = {});
+// write_line and its check_io, for the many lines written whole.
+void write_checked_line(Text text = {});
 std::int32_t read_integer();
 void finish_read();
 void finish_read_line();
 std::uint8_t wait_key();
 
-// Shows whatever the output buffer still holds; used by the run-time stop.
-void console_pass_on_output();
-
 // The layer's whole state, one per process.
-struct ConsoleState {
+struct State {
     // The console, fixed at set-up but for the cursor.
     platform::Window window;
     platform::Position cursor;
@@ -63,4 +67,6 @@ struct ConsoleState {
 };
 
 // The state as it stands, for the tests and the fuzz targets to look at.
-const ConsoleState& console_state();
+const State& state();
+
+} // namespace console

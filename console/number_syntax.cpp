@@ -1,5 +1,7 @@
 #include "number_syntax.h"
 
+namespace number_syntax {
+
 namespace {
 
 constexpr std::uint64_t DECIMAL_LIMIT = 2147483647;          // the largest positive int32
@@ -86,3 +88,5 @@ ParsedNumber parse_number(const std::uint8_t* token, int length) {
     }
     return {true, static_cast<std::int32_t>(pattern)};
 }
+
+} // namespace number_syntax

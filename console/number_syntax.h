@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+namespace number_syntax {
+
 struct ParsedNumber {
     bool valid;
     std::int32_t value; // 0 when not valid
 };
 
 ParsedNumber parse_number(const std::uint8_t* token, int length);
+
+} // namespace number_syntax

@@ -1,8 +1,11 @@
 #include "run_time.h"
 
+#include <charconv>
 #include <cstddef>
 
 #include "platform.h"
+
+namespace run_time {
 
 namespace {
 
@@ -12,7 +15,7 @@ struct RunTime {
     HeldOutputHook pass_on_held_output;
 };
 
-RunTime run_time{};
+RunTime state{};
 
 // The call instruction itself, not the one after it: a call that never
 // returns may be the last instruction of its function. On 32-bit ARM the
@@ -27,16 +30,9 @@ const void* call_site(const void* return_address) {
 
 // Appends the decimal digits of a number, with no sign, zeros or blanks.
 std::size_t put_decimal(char* out, std::uint16_t number) {
-    char digits[5];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = digits[count - 1 - i];
-    }
-    return count;
+    constexpr std::size_t MOST_DIGITS = 5; // 65535
+    const std::to_chars_result end = std::to_chars(out, out + MOST_DIGITS, number);
+    return static_cast<std::size_t>(end.ptr - out);
 }
 
 // Appends exactly 8 upper-case hexadecimal digits.
@@ -79,40 +75,43 @@ void write_report(std::uint16_t number, std::uint32_t place) {
     platform::write_stdout("\r\n", 2);
 }
 
-} // namespace
-
-void stop_out_of_range() {
-    run_time_stop_at(ERROR_RANGE, call_site(__builtin_return_address(0)));
-}
-
-[[gnu::noinline]] void check_io() {
-    const std::uint16_t number = run_time.io_error;
-    if (number != 0) {
-        run_time.io_error = 0;
-        run_time_stop_at(number, call_site(__builtin_return_address(0)));
-    }
-}
-
-[[gnu::noinline]] void run_time_stop(std::uint16_t number) {
-    run_time_stop_at(number, call_site(__builtin_return_address(0)));
-}
-
-void run_time_stop_at(std::uint16_t number, const void* place) {
+// The stop, with an explicit code address as the place of the failure.
+[[noreturn]] void stop_at(std::uint16_t number, const void* place) {
     write_report(number, platform::code_place(place));
-    if (run_time.pass_on_held_output != nullptr) {
-        run_time.pass_on_held_output();
+    if (state.pass_on_held_output != nullptr) {
+        state.pass_on_held_output();
     }
     platform::exit_process(number);
 }
 
+} // namespace
+
+void stop_out_of_range() {
+    stop_at(ERROR_RANGE, call_site(__builtin_return_address(0)));
+}
+
+[[gnu::noinline]] void check_io() {
+    const std::uint16_t number = state.io_error;
+    if (number != 0) {
+        state.io_error = 0;
+        stop_at(number, call_site(__builtin_return_address(0)));
+    }
+}
+
+[[gnu::noinline]] void stop(std::uint16_t number) {
+    stop_at(number, call_site(__builtin_return_address(0)));
+}
+
 void on_stop_pass_on(HeldOutputHook pass_on_held_output) {
-    run_time.pass_on_held_output = pass_on_held_output;
+    state.pass_on_held_output = pass_on_held_output;
 }
 
 void set_io_error(std::uint16_t number) {
-    run_time.io_error = number;
+    state.io_error = number;
 }
 
 std::uint16_t pending_io_error() {
-    return run_time.io_error;
+    return state.io_error;
 }
+
+} // namespace run_time

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace run_time {
+
 // Stop 201, with the call of this function as the place: the failure path
 // of check_range16, which every caller compiles in where its check stands.
 [[noreturn, gnu::cold, gnu::noinline]] void stop_out_of_range();
@@ -35,11 +37,8 @@ void check_io();
 
 // Writes the stop report to standard output, passes on held console output
 // and ends the process with the number as exit status. The place in the
-// report is the code that called run_time_stop.
-[[noreturn]] void run_time_stop(std::uint16_t number);
-
-// The same, naming an explicit code address as the place of the failure.
-[[noreturn]] void run_time_stop_at(std::uint16_t number, const void* place);
+// report is the code that called stop.
+[[noreturn]] void stop(std::uint16_t number);
 
 // What the stop calls, after its report, to pass on output the console
 // layer still holds; the layer registers it when it is set up. Until then
@@ -56,3 +55,5 @@ inline constexpr std::uint16_t ERROR_END_OF_INPUT = 100;
 inline constexpr std::uint16_t ERROR_WRITE_FAILED = 101; // a write the output did not take
 inline constexpr std::uint16_t ERROR_INVALID_NUMBER = 106;
 inline constexpr std::uint16_t ERROR_RANGE = 201;
+
+} // namespace run_time

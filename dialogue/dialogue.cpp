@@ -6,7 +6,19 @@
 #include "info_page.h"
 #include "run_time.h"
 
+namespace dialogue {
+
 namespace {
+
+using calendar::DateInput;
+using console::finish_read;
+using console::finish_read_line;
+using console::finish_write;
+using console::Text;
+using console::write_checked_line;
+using console::write_text;
+using run_time::check_io;
+using run_time::check_range16;
 
 constexpr std::int16_t INFO_PAGE_CHOICE = 5;
 
@@ -35,26 +47,12 @@ constexpr Text CLOSING_PROMPT = "Premi INVIO per uscire.";
 // The date entered in this run.
 DateInput entered_date;
 
-void write_whole_line(Text text = {}) {
-    write_line(text);
-    check_io();
-}
-
 // Shown at once and without a line end, so the typing follows it.
 void show_prompt(Text prompt) {
     write_text(prompt);
     check_io();
     finish_write();
     check_io();
-}
-
-// One number from the keyboard: not a number stops with 106, a value
-// outside 16 bits with 201. Out of line: its checks are its own places
-// (run_time.h), whichever read runs them.
-[[gnu::noinline]] std::int16_t read_number() {
-    const std::int32_t value = read_integer();
-    check_io();
-    return check_range16(value);
 }
 
 // Anything typed after the number on its line is dropped.
@@ -69,7 +67,7 @@ std::int16_t ask_number(Text prompt) {
 // A negative index stands for the weekday of the offset date minus 7.
 std::int16_t weekday_to_show(std::int16_t index) {
     if (index < 0) {
-        return check_range16(std::int32_t{index} + DAYS_IN_WEEK);
+        return check_range16(std::int32_t{index} + calendar::DAYS_IN_WEEK);
     }
     return index;
 }
@@ -77,31 +75,38 @@ std::int16_t weekday_to_show(std::int16_t index) {
 void write_result(std::int16_t index) {
     write_text(RESULT_LABEL);
     check_io();
-    NameField name; // starts empty
-    weekday_name(weekday_to_show(index), name);
-    write_text(field_text(name));
+    calendar::NameField name; // starts empty
+    calendar::weekday_name(weekday_to_show(index), name);
+    write_text(calendar::field_text(name));
     check_io();
-    write_line();
-    check_io();
+    write_checked_line();
 }
 
 } // namespace
 
+// Out of line: its checks are its own places (run_time.h), whichever read
+// runs them.
+[[gnu::noinline]] std::int16_t read_number() {
+    const std::int32_t value = console::read_integer();
+    check_io();
+    return check_range16(value);
+}
+
 void show_banner() {
     for (const Text row : BANNER_ROWS) {
-        write_whole_line(row);
+        write_checked_line(row);
     }
 }
 
 void read_date(DateInput& date) {
-    write_whole_line();
+    write_checked_line();
     date.day = ask_number(DAY_PROMPT);
     date.month = ask_number(MONTH_PROMPT);
     date.year = ask_number(YEAR_PROMPT);
 }
 
 void run_dialogue() {
-    clear_screen();
+    console::clear_screen();
     show_banner();
 
     // The rest of the choice line stays in the input for the day's read.
@@ -113,10 +118,12 @@ void run_dialogue() {
     }
 
     read_date(entered_date);
-    write_result(compute_weekday(entered_date));
-    write_whole_line();
-    write_whole_line(CLOSING_PROMPT);
+    write_result(calendar::compute_weekday(entered_date));
+    write_checked_line();
+    write_checked_line(CLOSING_PROMPT);
 
     // Any key ends the run; which one does not matter.
-    wait_key();
+    console::wait_key();
 }
+
+} // namespace dialogue

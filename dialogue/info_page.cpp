@@ -2,6 +2,8 @@
 
 #include "run_time.h"
 
+namespace dialogue {
+
 // Six sentences, each starting on a line of its own. Accented vowels are
 // written as the vowel and an apostrophe, so the page is plain ASCII.
 const Text INFO_PAGE_LINES[INFO_PAGE_LINE_COUNT] = {
@@ -28,9 +30,10 @@ const Text INFO_PAGE_LINES[INFO_PAGE_LINE_COUNT] = {
 void show_info_page() {
     // Each entry goes out as its bytes, then the line end, each write checked.
     for (const Text line : INFO_PAGE_LINES) {
-        write_text(line);
-        check_io();
-        write_line();
-        check_io();
+        console::write_text(line);
+        run_time::check_io();
+        console::write_checked_line();
     }
 }
+
+} // namespace dialogue

@@ -3,7 +3,7 @@
 #include "platform.h"
 
 int main() {
-    console_setup();
-    run_dialogue();
+    console::setup();
+    dialogue::run_dialogue();
     platform::exit_process(0);
 }

@@ -19,10 +19,17 @@
 
 #include "console.h"
 #include "dialogue.h"
+#include "in_memory.h"
 #include "memory_console.h"
+#include "program_texts.h"
 #include "run_time.h"
 
 namespace {
+
+using namespace calendar;
+using namespace console;
+using namespace dialogue;
+using namespace run_time;
 
 constexpr std::uint32_t MAX_COLUMNS = 300;
 constexpr std::uint32_t MAX_ROWS = 100;
@@ -89,7 +96,7 @@ bool inside(const platform::Window& window, platform::Position position) {
 // Where the stream stood at each key request of the run on a stream.
 std::vector<std::size_t> request_offsets;
 
-void check_input_buffer(const ConsoleState& state) {
+void check_input_buffer(const console::State& state) {
     if (state.input_end < 0 || state.input_end > INPUT_BUFFER_SIZE) {
         finding("the input line holds more than its buffer");
     }
@@ -101,7 +108,7 @@ void check_input_buffer(const ConsoleState& state) {
 // Checked at every key the program asks for, that is at every step of the
 // line editor and at the closing key.
 void check_layer_on_cells() {
-    const ConsoleState& state = console_state();
+    const console::State& state = console::state();
     if (!inside(state.window, state.cursor)) {
         finding("the layer's cursor left the window");
     }
@@ -112,7 +119,7 @@ void check_layer_on_cells() {
 }
 
 void check_layer_on_stream() {
-    check_input_buffer(console_state());
+    check_input_buffer(console::state());
     request_offsets.push_back(memory_console::stream_output().size());
 }
 
@@ -137,24 +144,25 @@ void check_outside_cells(const memory_console::Setup& setup) {
 
 int run_on(const memory_console::Setup& setup, const std::uint8_t* keys, std::size_t count,
            void (*observer)()) {
-    memory_console::reset(setup);
+    in_memory::start(setup);
     memory_console::observe_keys(observer);
-    set_io_error(0);
-    console_setup();
     queue_keys(keys, count);
     return memory_console::run(run_dialogue);
 }
 
+using program_texts::text;
+
 constexpr std::string_view LINE_END = "\r\n";
-constexpr std::string_view YEAR_PROMPT = "Anno (aaaa): ";
-constexpr std::string_view MONTH_LINE = "Il mese risulta essere sbagliato.";
-constexpr std::string_view WARNING_FIRST = "Per gli anni inferiori alla riforma gregoriana (1582)";
-constexpr std::string_view WARNING_SECOND = "il programma fornisce una risposta sbagliata.";
-constexpr std::string_view RESULT_LABEL = "Giorno della settimana: ";
-constexpr std::string_view CLOSING_LINES = "\r\nPremi INVIO per uscire.\r\n";
-constexpr std::string_view REPORT_START = "Runtime error ";
-constexpr std::string_view NAMES[] = {
-    "Domenica", "Lunedi'", "Martedi'", "Mercoledi'", "Giovedi'", "Venerdi'", "Sabato",
+const std::string YEAR_PROMPT = text("year_prompt");
+const std::string MONTH_LINE = text("invalid_month_line");
+const std::string WARNING_FIRST = text("pre_reform_line");
+const std::string WARNING_SECOND = text("wrong_answer_line");
+const std::string RESULT_LABEL = text("result_label");
+const std::string CLOSING_LINES = "\r\n" + text("closing_prompt") + "\r\n";
+const std::string REPORT_START = text("report_start");
+const std::string NAMES[] = {
+    text("sunday"),   text("monday"), text("tuesday"),  text("wednesday"),
+    text("thursday"), text("friday"), text("saturday"),
 };
 
 // Takes a whole line off the front of the text when it is there.

@@ -16,6 +16,10 @@
 
 namespace {
 
+using namespace console;
+using namespace number_syntax;
+using namespace run_time;
+
 struct Expected {
     bool valid;
     std::int32_t value;
@@ -152,7 +156,7 @@ void check_read_integer(const std::string& input) {
     memory_console::Setup setup;
     memory_console::reset(setup);
     set_io_error(0);
-    console_setup();
+    console::setup();
     memory_console::type(line);
     memory_console::type("\r");
     memory_console::end_input();

@@ -1,4 +1,4 @@
-// How the bytes of the system's single-byte character set look on a screen
+// How the bytes of the program's single-byte character set look on a screen
 // that speaks Unicode, and how typed Unicode characters map back to bytes.
 //
 // The character set is Windows-1252. Its printable bytes are drawn as their

@@ -29,9 +29,6 @@ constexpr platform::Key extended(std::uint8_t code) {
 // A key, or none for a sequence the console has no key for.
 using MaybeKey = std::optional<platform::Key>;
 constexpr MaybeKey none = std::nullopt;
-constexpr MaybeKey key_of(platform::Key key) {
-    return key;
-}
 
 void add(Keys& keys, platform::Key key) {
     keys.key[keys.count++] = key;
@@ -58,22 +55,22 @@ bool is_final_byte(std::uint8_t byte) {
 MaybeKey letter_key(std::uint8_t final) {
     switch (final) {
     case 'A':
-        return key_of(extended(extended_key_code::UP));
+        return extended(extended_key_code::UP);
     case 'B':
-        return key_of(extended(extended_key_code::DOWN));
+        return extended(extended_key_code::DOWN);
     case 'C':
-        return key_of(extended(extended_key_code::RIGHT));
+        return extended(extended_key_code::RIGHT);
     case 'D':
-        return key_of(extended(extended_key_code::LEFT));
+        return extended(extended_key_code::LEFT);
     case 'H':
-        return key_of(extended(extended_key_code::HOME));
+        return extended(extended_key_code::HOME);
     case 'F':
-        return key_of(extended(extended_key_code::END));
+        return extended(extended_key_code::END);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-        return key_of(extended(static_cast<std::uint8_t>(extended_key_code::F1 + (final - 'P'))));
+        return extended(static_cast<std::uint8_t>(extended_key_code::F1 + (final - 'P')));
     default:
         return none;
     }
@@ -84,30 +81,30 @@ MaybeKey tilde_key(std::uint16_t number) {
     switch (number) {
     case 1:
     case 7:
-        return key_of(extended(extended_key_code::HOME));
+        return extended(extended_key_code::HOME);
     case 2:
-        return key_of(extended(extended_key_code::INSERT));
+        return extended(extended_key_code::INSERT);
     case 3:
-        return key_of(extended(extended_key_code::DEL));
+        return extended(extended_key_code::DEL);
     case 4:
     case 8:
-        return key_of(extended(extended_key_code::END));
+        return extended(extended_key_code::END);
     case 5:
-        return key_of(extended(extended_key_code::PAGE_UP));
+        return extended(extended_key_code::PAGE_UP);
     case 6:
-        return key_of(extended(extended_key_code::PAGE_DOWN));
+        return extended(extended_key_code::PAGE_DOWN);
     case 23:
-        return key_of(extended(extended_key_code::F11));
+        return extended(extended_key_code::F11);
     case 24:
-        return key_of(extended(extended_key_code::F12));
+        return extended(extended_key_code::F12);
     default:
         break;
     }
     if (number >= 11 && number <= 15) {
-        return key_of(extended(static_cast<std::uint8_t>(extended_key_code::F1 + (number - 11))));
+        return extended(static_cast<std::uint8_t>(extended_key_code::F1 + (number - 11)));
     }
     if (number >= 17 && number <= 21) {
-        return key_of(extended(static_cast<std::uint8_t>(extended_key_code::F6 + (number - 17))));
+        return extended(static_cast<std::uint8_t>(extended_key_code::F6 + (number - 17)));
     }
     return none;
 }
@@ -130,33 +127,33 @@ MaybeKey ss3_key(const TerminalDecoder& decoder, std::uint8_t final) {
     }
     switch (final) {
     case 'M':
-        return key_of(character(key_code::ENTER));
+        return character(key_code::ENTER);
     case 'o':
-        return key_of(extended(extended_key_code::KEYPAD_SLASH));
+        return extended(extended_key_code::KEYPAD_SLASH);
     case 'j':
-        return key_of(character('*'));
+        return character('*');
     case 'k':
-        return key_of(character('+'));
+        return character('+');
     case 'l':
-        return key_of(character(','));
+        return character(',');
     case 'm':
-        return key_of(character('-'));
+        return character('-');
     case 'n':
-        return key_of(character('.'));
+        return character('.');
     case 'X':
-        return key_of(character('='));
+        return character('=');
     default:
         break;
     }
     if (final >= 'p' && final <= 'y') {
-        return key_of(character(static_cast<std::uint8_t>('0' + (final - 'p'))));
+        return character(static_cast<std::uint8_t>('0' + (final - 'p')));
     }
     return letter_key(final);
 }
 
 MaybeKey linux_f_key(std::uint8_t final) {
     if (final >= 'A' && final <= 'E') {
-        return key_of(extended(static_cast<std::uint8_t>(extended_key_code::F1 + (final - 'A'))));
+        return extended(static_cast<std::uint8_t>(extended_key_code::F1 + (final - 'A')));
     }
     return none;
 }

@@ -1,5 +1,6 @@
 #include "terminal_screen.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "glyphs.h"
@@ -24,12 +25,8 @@ void hold(Screen& screen, const char* bytes, std::size_t count) {
 
 void hold_decimal(Screen& screen, std::uint32_t number) {
     char digits[10];
-    std::size_t count = 0;
-    do {
-        digits[sizeof digits - 1 - count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    hold(screen, digits + sizeof digits - count, count);
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    hold(screen, digits, static_cast<std::size_t>(end.ptr - digits));
 }
 
 void move_screen_cursor(Screen& screen, Position position) {

@@ -8,27 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "in_memory.h"
 #include "memory_console.h"
+#include "program_texts.h"
 #include "run_time.h"
 #include "weekday.h"
 
 namespace {
 
-const std::string INVALID_MONTH = "Il mese risulta essere sbagliato.";
-const std::string PRE_REFORM_1 = "Per gli anni inferiori alla riforma gregoriana (1582)";
-const std::string PRE_REFORM_2 = "il programma fornisce una risposta sbagliata.";
+using namespace calendar;
+using namespace console;
+using namespace run_time;
+
+using program_texts::text;
+
+const std::string INVALID_MONTH = text("invalid_month_line");
+const std::string PRE_REFORM_1 = text("pre_reform_line");
+const std::string PRE_REFORM_2 = text("wrong_answer_line");
 const std::vector<std::string> NO_LINES;
 const std::vector<std::string> WARNING{PRE_REFORM_1, PRE_REFORM_2};
 
 void start_console(std::uint32_t columns = 80, std::uint32_t rows = 25) {
-    memory_console::Setup setup;
-    setup.columns = columns;
-    setup.rows = rows;
-    setup.window = {1, 1, columns, rows};
-    memory_console::reset(setup);
-    set_io_error(0);
-    console_setup();
+    in_memory::start(in_memory::window_of(columns, rows));
 }
 
 constexpr int REPORT_ROWS = 3; // two text lines and an empty one
@@ -48,8 +49,9 @@ Outcome run_on_console(Code code) {
     int rows = static_cast<int>(memory_console::cursor().row) - 1;
     if (status != 0) {
         rows -= REPORT_ROWS;
-        const std::string head = "Runtime error " + std::to_string(status) + " at $";
-        EXPECT_EQ(memory_console::stdout_output().substr(0, head.size()), head);
+        const auto report = in_memory::read_stop_report(memory_console::stdout_output());
+        EXPECT_TRUE(report && report->number == status && report->rest.empty())
+            << memory_console::stdout_output();
     }
     std::vector<std::string> lines;
     for (int row = 1; row <= rows; ++row) {
@@ -71,21 +73,21 @@ std::string name_of(std::int16_t index) {
 struct EdgeCase {
     DateInput date;
     const std::vector<std::string>& lines;
-    const char* name; // nullptr: run-time stop 201
+    const char* name; // the weekday's name in texts.txt; nullptr: run-time stop 201
 };
 
 const EdgeCase EDGE_CASES[] = {
-    {{15, 10, 1582}, NO_LINES, "Venerdi'"},  {{4, 10, 1582}, NO_LINES, "Lunedi'"},
-    {{31, 12, 1582}, NO_LINES, "Venerdi'"},  {{1, 1, 1583}, NO_LINES, "Sabato"},
-    {{1, 1, 2000}, NO_LINES, "Sabato"},      {{29, 2, 2000}, NO_LINES, "Martedi'"},
-    {{1, 3, 2000}, NO_LINES, "Mercoledi'"},  {{1, 3, 1900}, NO_LINES, "Giovedi'"},
-    {{31, 12, 32767}, NO_LINES, "Domenica"}, {{0, 1, 2000}, NO_LINES, "Venerdi'"},
-    {{0, 3, 2000}, NO_LINES, "Martedi'"},    {{40, 1, 2023}, NO_LINES, "Giovedi'"},
-    {{-7, 1, 2001}, NO_LINES, "Domenica"},   {{-65, 3, 2000}, NO_LINES, "Domenica"},
-    {{12, 10, 1492}, WARNING, "Mercoledi'"}, {{1, 3, 1500}, WARNING, "Lunedi'"},
-    {{1, 3, 1200}, WARNING, "Martedi'"},     {{1, 1, -32767}, WARNING, "Venerdi'"},
-    {{1, 1, -32768}, NO_LINES, nullptr},     {{32433, 12, 2000}, NO_LINES, "Sabato"},
-    {{32434, 12, 2000}, NO_LINES, nullptr},  {{32767, 1, 2000}, NO_LINES, "Venerdi'"},
+    {{15, 10, 1582}, NO_LINES, "friday"},   {{4, 10, 1582}, NO_LINES, "monday"},
+    {{31, 12, 1582}, NO_LINES, "friday"},   {{1, 1, 1583}, NO_LINES, "saturday"},
+    {{1, 1, 2000}, NO_LINES, "saturday"},   {{29, 2, 2000}, NO_LINES, "tuesday"},
+    {{1, 3, 2000}, NO_LINES, "wednesday"},  {{1, 3, 1900}, NO_LINES, "thursday"},
+    {{31, 12, 32767}, NO_LINES, "sunday"},  {{0, 1, 2000}, NO_LINES, "friday"},
+    {{0, 3, 2000}, NO_LINES, "tuesday"},    {{40, 1, 2023}, NO_LINES, "thursday"},
+    {{-7, 1, 2001}, NO_LINES, "sunday"},    {{-65, 3, 2000}, NO_LINES, "sunday"},
+    {{12, 10, 1492}, WARNING, "wednesday"}, {{1, 3, 1500}, WARNING, "monday"},
+    {{1, 3, 1200}, WARNING, "tuesday"},     {{1, 1, -32767}, WARNING, "friday"},
+    {{1, 1, -32768}, NO_LINES, nullptr},    {{32433, 12, 2000}, NO_LINES, "saturday"},
+    {{32434, 12, 2000}, NO_LINES, nullptr}, {{32767, 1, 2000}, NO_LINES, "friday"},
     {{32434, 12, 1000}, NO_LINES, nullptr},
 };
 
@@ -101,7 +103,7 @@ TEST(ComputeWeekday, EdgeCasesWriteTheirLinesAndGiveTheirName) {
         } else {
             EXPECT_EQ(outcome.status, 0);
             ASSERT_TRUE(outcome.index.has_value());
-            EXPECT_EQ(name_of(*outcome.index), c.name);
+            EXPECT_EQ(name_of(*outcome.index), text(c.name));
         }
     }
 }
@@ -194,17 +196,17 @@ TEST(DayNumber, CountsFromTheFirstOfJanuaryAndStopsOutsideSixteenBits) {
 }
 
 TEST(WeekdayName, FillsTheFieldForZeroToSixAndLeavesItOtherwise) {
-    const char* const names[] = {"Domenica", "Lunedi'",  "Martedi'", "Mercoledi'",
-                                 "Giovedi'", "Venerdi'", "Sabato"};
+    const char* const names[] = {"sunday",   "monday", "tuesday", "wednesday",
+                                 "thursday", "friday", "saturday"};
     for (std::int16_t index = 0; index < 7; ++index) {
-        EXPECT_EQ(name_of(index), names[index]);
+        EXPECT_EQ(name_of(index), text(names[index]));
     }
     EXPECT_EQ(field_text(NameField{}), "") << "a fresh field is empty";
     for (const std::int16_t index : {-32768, -7, -1, 7, 32767}) {
         NameField field;
         weekday_name(3, field);
         weekday_name(index, field);
-        EXPECT_EQ(field_text(field), "Mercoledi'") << index;
+        EXPECT_EQ(field_text(field), text("wednesday")) << index;
     }
 }
 

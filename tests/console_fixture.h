@@ -6,34 +6,28 @@
 #include <string>
 
 #include "console.h"
+#include "in_memory.h"
 #include "memory_console.h"
-#include "run_time.h"
 
 class ConsoleTest : public ::testing::Test {
   protected:
     static memory_console::Setup window_of(std::uint32_t columns, std::uint32_t rows) {
-        memory_console::Setup setup;
-        setup.columns = columns;
-        setup.rows = rows;
-        setup.window = {1, 1, columns, rows};
-        return setup;
+        return in_memory::window_of(columns, rows);
     }
 
-    void start(const memory_console::Setup& setup = window_of(80, 25)) {
-        memory_console::reset(setup);
-        set_io_error(0);
-        console_setup();
+    static void start(const memory_console::Setup& setup = window_of(80, 25)) {
+        in_memory::start(setup);
     }
 
     // The text the input buffer still holds from the read position on.
     static std::string unread_input() {
-        const ConsoleState& state = console_state();
+        const console::State& state = console::state();
         return std::string(reinterpret_cast<const char*>(state.input_buffer) + state.read_position,
                            static_cast<std::size_t>(state.input_end - state.read_position));
     }
 
     static std::string typed_line() {
-        const ConsoleState& state = console_state();
+        const console::State& state = console::state();
         return std::string(reinterpret_cast<const char*>(state.input_buffer),
                            static_cast<std::size_t>(state.input_end));
     }

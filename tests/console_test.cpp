@@ -8,6 +8,9 @@ namespace mc = memory_console;
 
 namespace {
 
+using namespace console;
+using namespace run_time;
+
 constexpr std::uint8_t HOME = 71;
 constexpr std::uint8_t LEFT = 75;
 constexpr std::uint8_t RIGHT = 77;
@@ -24,7 +27,7 @@ TEST_F(ConsoleWrite, WriteLineShowsTextAndMovesToNextRow) {
     write_line("Premi INVIO per uscire.");
     EXPECT_EQ(mc::row_text(1), "Premi INVIO per uscire.");
     expect_cursor(1, 2);
-    EXPECT_EQ(console_state().output_count, 0);
+    EXPECT_EQ(console::state().output_count, 0);
 }
 
 TEST_F(ConsoleWrite, WriteTextWaitsForFinishWrite) {
@@ -44,7 +47,7 @@ TEST_F(ConsoleWrite, FullOutputBufferIsShownAndCopyingGoesOn) {
     write_text(text);
     write_text("bc"); // the buffer fills after one more byte
     EXPECT_EQ(mc::row_text(1), text + "b");
-    EXPECT_EQ(console_state().output_count, 1);
+    EXPECT_EQ(console::state().output_count, 1);
     finish_write();
     EXPECT_EQ(mc::row_text(1), text + "bc");
 }
@@ -428,8 +431,12 @@ TEST_F(EndOfInput, ReadNeedingAnotherLineStopsWith100) {
                   read_integer();
               }),
               100);
-    EXPECT_EQ(mc::stdout_output().substr(0, 19), "Runtime error 100 a");
-    EXPECT_EQ(mc::row_text(2).substr(0, 17), "Runtime error 100");
+    const auto report = in_memory::read_stop_report(mc::stdout_output());
+    ASSERT_TRUE(report.has_value()) << mc::stdout_output();
+    EXPECT_EQ(report->number, 100);
+    EXPECT_EQ(report->rest, "");
+    EXPECT_EQ(mc::row_text(2), program_texts::text("report_start") + "100" +
+                                   program_texts::text("report_place") + report->place);
 }
 
 TEST_F(EndOfInput, WaitKeyReturnsAtOnce) {

@@ -2,59 +2,44 @@
 // the cursor at the end, the exit status, and the stop reports.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "dialogue.h"
+#include "in_memory.h"
 #include "info_page.h"
 #include "memory_console.h"
 #include "platform.h"
+#include "program_texts.h"
 #include "run_time.h"
 
 namespace {
 
-using Rows = std::vector<std::string>;
+using namespace calendar;
+using namespace console;
+using namespace dialogue;
+using namespace run_time;
 
-// The rows of a screen fixture in tests/screens, each ended by a line feed.
-Rows screen_fixture(const std::string& name) {
-    const std::string path = std::string(QV_SCREENS_DIR) + "/" + name;
-    std::ifstream file(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (text.empty() || text.back() != '\n') {
-        throw std::runtime_error("no screen fixture, or one whose last row has no end: " + path);
-    }
-    Rows rows;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        rows.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return rows;
-}
+using program_texts::Rows;
+using program_texts::text;
 
 const Rows& banner() {
-    static const Rows rows = screen_fixture("banner.txt");
-    return rows;
+    return program_texts::screen("banner.txt");
 }
 
 const Rows& info_page() {
-    static const Rows rows = screen_fixture("info_page.txt");
-    return rows;
+    return program_texts::screen("info_page.txt");
 }
 
-const std::string DAY = "Giorno (gg): ";
-const std::string MONTH = "Mese (in numeri - mm): ";
-const std::string YEAR = "Anno (aaaa): ";
-const std::string RESULT = "Giorno della settimana: ";
-const std::string CLOSING = "Premi INVIO per uscire.";
-const std::string INVALID_MONTH = "Il mese risulta essere sbagliato.";
-const std::string PRE_REFORM_1 = "Per gli anni inferiori alla riforma gregoriana (1582)";
-const std::string PRE_REFORM_2 = "il programma fornisce una risposta sbagliata.";
+const std::string DAY = text("day_prompt");
+const std::string MONTH = text("month_prompt");
+const std::string YEAR = text("year_prompt");
+const std::string RESULT = text("result_label");
+const std::string CLOSING = text("closing_prompt");
+const std::string INVALID_MONTH = text("invalid_month_line");
+const std::string PRE_REFORM_1 = text("pre_reform_line");
+const std::string PRE_REFORM_2 = text("wrong_answer_line");
 
 Rows operator+(Rows rows, const Rows& more) {
     rows.insert(rows.end(), more.begin(), more.end());
@@ -66,19 +51,18 @@ Rows date_entry(const std::string& day, const std::string& month, const std::str
     return {"", DAY + day, MONTH + month, YEAR + year};
 }
 
-Rows closing(const std::string& name) {
-    return {RESULT + name, "", CLOSING};
+// The result line, the empty line and the closing prompt, for the weekday
+// of that name in texts.txt.
+Rows closing(const std::string& weekday) {
+    return {RESULT + text(weekday), "", CLOSING};
 }
 
 // The 8 hexadecimal digits of the place in a stop report with the given
 // number; the test fails when the output is not exactly such a report.
 std::string report_place(const std::string& output, int number) {
-    const std::string head = "Runtime error " + std::to_string(number) + " at $";
-    const std::string place = output.substr(std::min(head.size(), output.size()), 8);
-    EXPECT_EQ(place.size(), 8u);
-    EXPECT_EQ(place.find_first_not_of("0123456789ABCDEF"), std::string::npos) << place;
-    EXPECT_EQ(output, head + place + "\r\n  $" + place + "\r\n\r\n");
-    return place;
+    const auto report = in_memory::read_stop_report(output);
+    EXPECT_TRUE(report && report->number == number && report->rest.empty()) << output;
+    return report ? report->place : "";
 }
 
 class Dialogue : public ::testing::Test {
@@ -86,13 +70,9 @@ class Dialogue : public ::testing::Test {
     // A fresh window of the given size, every cell filled so that the
     // clearing of the screen shows.
     void prepare(std::uint32_t columns, std::uint32_t rows) {
-        memory_console::Setup setup;
-        setup.columns = columns;
-        setup.rows = rows;
-        setup.window = {1, 1, columns, rows};
+        memory_console::Setup setup = in_memory::window_of(columns, rows);
         setup.fill = '#';
-        memory_console::reset(setup);
-        set_io_error(0);
+        in_memory::reset(setup);
         window_rows = rows;
     }
 
@@ -100,7 +80,7 @@ class Dialogue : public ::testing::Test {
     // was left waiting for a key.
     static int run_program() {
         return memory_console::run([] {
-            console_setup();
+            console::setup();
             run_dialogue();
             platform::exit_process(0);
         });
@@ -138,8 +118,7 @@ class Dialogue : public ::testing::Test {
 
 TEST_F(Dialogue, Choice4AndFifteenthOctober1582ShowTheCompleteScreen) {
     EXPECT_EQ(run("4\r15\r10\r1582\r\r"), 0);
-    expect_screen(banner() + Rows{"4"} + date_entry("15", "10", "1582") + closing("Venerdi'"), 1,
-                  20);
+    expect_screen(banner() + Rows{"4"} + date_entry("15", "10", "1582") + closing("friday"), 1, 20);
     EXPECT_EQ(memory_console::keys_left(), 0u);
     EXPECT_EQ(memory_console::stdout_output(), "");
 }
@@ -196,8 +175,9 @@ TEST_F(Dialogue, BadNumbersStopWithTheirReportAtTheCursor) {
         SCOPED_TRACE(c.keys);
         EXPECT_EQ(run(c.keys), c.status);
         const std::string place = report_place(memory_console::stdout_output(), c.status);
-        const Rows report_rows = {"Runtime error " + std::to_string(c.status) + " at $" + place,
-                                  "  $" + place, ""};
+        const Rows report_rows = {text("report_start") + std::to_string(c.status) +
+                                      text("report_place") + place,
+                                  text("report_second_line") + place, ""};
         const auto row_after = static_cast<std::uint32_t>(c.before_report.size()) + 4;
         expect_screen(c.before_report + report_rows, 1, row_after);
     }
@@ -208,23 +188,20 @@ TEST_F(Dialogue, MessageLinesStandBetweenTheYearLineAndTheResult) {
         const char* keys;
         Rows entry;
         Rows messages;
-        const char* name;
+        const char* weekday;
     };
     const Case cases[] = {
-        {"4\r1\r13\r2000\r\r", date_entry("1", "13", "2000"), {INVALID_MONTH}, "Domenica"},
-        {"4\r1\r3\r1500\r\r",
-         date_entry("1", "3", "1500"),
-         {PRE_REFORM_1, PRE_REFORM_2},
-         "Lunedi'"},
+        {"4\r1\r13\r2000\r\r", date_entry("1", "13", "2000"), {INVALID_MONTH}, "sunday"},
+        {"4\r1\r3\r1500\r\r", date_entry("1", "3", "1500"), {PRE_REFORM_1, PRE_REFORM_2}, "monday"},
         {"4\r1\r0\r1000\r\r",
          date_entry("1", "0", "1000"),
          {INVALID_MONTH, PRE_REFORM_1, PRE_REFORM_2},
-         "Venerdi'"},
+         "friday"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         EXPECT_EQ(run(c.keys), 0);
-        const Rows shown = banner() + Rows{"4"} + c.entry + c.messages + closing(c.name);
+        const Rows shown = banner() + Rows{"4"} + c.entry + c.messages + closing(c.weekday);
         expect_screen(shown, 1, static_cast<std::uint32_t>(shown.size()) + 1);
     }
 }
@@ -232,7 +209,8 @@ TEST_F(Dialogue, MessageLinesStandBetweenTheYearLineAndTheResult) {
 // Day -1 of January 2001 counts to -1: the line names 30 December 2000.
 TEST_F(Dialogue, NegativeIndexShowsTheWeekdayOfTheOffsetDate) {
     EXPECT_EQ(run("4\r-1\r1\r2001\r\r"), 0);
-    expect_screen(banner() + Rows{"4"} + date_entry("-1", "1", "2001") + closing("Sabato"), 1, 20);
+    expect_screen(banner() + Rows{"4"} + date_entry("-1", "1", "2001") + closing("saturday"), 1,
+                  20);
 }
 
 TEST_F(Dialogue, AnyClosingKeyEndsTheRunWithStatusZero) {
@@ -240,7 +218,7 @@ TEST_F(Dialogue, AnyClosingKeyEndsTheRunWithStatusZero) {
         SCOPED_TRACE(static_cast<int>(key[0]));
         EXPECT_EQ(run(std::string("4\r1\r1\r2000\r") + key + "more"), 0);
         EXPECT_EQ(memory_console::keys_left(), 4u) << "the keys after the closing one stay";
-        expect_screen(banner() + Rows{"4"} + date_entry("1", "1", "2000") + closing("Sabato"), 1,
+        expect_screen(banner() + Rows{"4"} + date_entry("1", "1", "2000") + closing("saturday"), 1,
                       20);
     }
     EXPECT_EQ(run("4\r1\r1\r2000\r"), -1) << "without a key the run waits";
@@ -256,12 +234,12 @@ TEST_F(Dialogue, FunctionKeyEndsTheRunToo) {
 
 TEST_F(Dialogue, ShortWindowScrollsTheRunUp) {
     const Rows transcript =
-        banner() + Rows{"4"} + date_entry("15", "10", "1582") + closing("Venerdi'");
+        banner() + Rows{"4"} + date_entry("15", "10", "1582") + closing("friday");
     EXPECT_EQ(run("4\r15\r10\r1582\r\r", 80, 10), 0);
     expect_screen(tail_of(transcript) + Rows{""}, 1, 10);
 
     const Rows with_page =
-        banner() + Rows{"5"} + info_page() + date_entry("1", "3", "2000") + closing("Mercoledi'");
+        banner() + Rows{"5"} + info_page() + date_entry("1", "3", "2000") + closing("wednesday");
     EXPECT_EQ(run("5\r1\r3\r2000\r\r", 80, 25), 0);
     expect_screen(tail_of(with_page) + Rows{""}, 1, 25);
 }
@@ -313,8 +291,10 @@ TEST_F(Dialogue, OutputToAFullDiskStopsWith101BeforeReadingAnything) {
 }
 
 TEST(InfoPage, SeventeenLinesOfSixSentencesThenAnEmptyLine) {
-    EXPECT_EQ(INFO_PAGE_LINES[0],
-              "Il calendario oggi utilizzato in quasi tutto il mondo, eccetto nei paesi a");
+    ASSERT_EQ(info_page().size(), std::size_t{INFO_PAGE_LINE_COUNT});
+    for (int i = 0; i < INFO_PAGE_LINE_COUNT; ++i) {
+        EXPECT_EQ(INFO_PAGE_LINES[i], info_page()[i]) << "line " << i + 1;
+    }
     EXPECT_EQ(INFO_PAGE_LINES[17], "");
     // Sentences end on lines 3, 6, 8, 11, 14 and 17; the next one begins a line.
     const bool sentence_ends[17] = {false, false, true,  false, false, true,  false, true, false,

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace number_syntax;
+
 ParsedNumber parse(const std::string& token) {
     return parse_number(reinterpret_cast<const std::uint8_t*>(token.data()),
                         static_cast<int>(token.size()));

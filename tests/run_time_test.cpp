@@ -1,34 +1,32 @@
 #include <string>
 
 #include "console_fixture.h"
+#include "in_memory.h"
+#include "program_texts.h"
 
 namespace mc = memory_console;
 
 namespace {
 
+using namespace console;
+using namespace run_time;
+
 using RunTime = ConsoleTest;
 
-bool is_hex8(const std::string& digits) {
-    return digits.size() == 8 && digits.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+using program_texts::text;
+
+// The error number of an output that is one well-formed stop report.
+std::string reported_number(const std::string& output) {
+    const auto report = in_memory::read_stop_report(output);
+    if (!report || !report->rest.empty()) {
+        return "malformed: " + output;
+    }
+    return std::to_string(report->number);
 }
 
-// The error number of a well-formed stop report, after checking that both
-// lines name the same place.
-std::string reported_number(const std::string& report) {
-    const std::string head = "Runtime error ";
-    const std::size_t at = report.find(" at $");
-    const std::size_t first_end = report.find("\r\n");
-    if (report.rfind(head, 0) != 0 || at == std::string::npos || first_end != at + 13) {
-        return "malformed: " + report;
-    }
-    const std::string number = report.substr(head.size(), at - head.size());
-    const std::string place = report.substr(at + 5, 8);
-    const std::string rest = report.substr(first_end + 2);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-        number[0] == '0' || !is_hex8(place) || rest != "  $" + place + "\r\n\r\n") {
-        return "malformed: " + report;
-    }
-    return number;
+std::string reported_place(const std::string& output) {
+    const auto report = in_memory::read_stop_report(output);
+    return report ? report->place : "malformed: " + output;
 }
 
 TEST_F(RunTime, CheckRange16KeepsValuesInsideTheRange) {
@@ -62,7 +60,7 @@ TEST_F(RunTime, CheckIoStopsWithThePendingNumberAndClearsIt) {
 
 TEST_F(RunTime, ReportShowsAtTheCursorAfterTheDialogue) {
     start(window_of(40, 5));
-    write_text("Giorno (gg): ");
+    write_text(text("day_prompt"));
     finish_write();
     mc::type("abc\r");
     EXPECT_EQ(mc::run([] {
@@ -70,9 +68,10 @@ TEST_F(RunTime, ReportShowsAtTheCursorAfterTheDialogue) {
                   check_io();
               }),
               106);
-    EXPECT_EQ(mc::row_text(1), "Giorno (gg): abc");
-    EXPECT_EQ(mc::row_text(2).substr(0, 22), "Runtime error 106 at $");
-    EXPECT_EQ(mc::row_text(3).substr(0, 3), "  $");
+    const std::string place = reported_place(mc::stdout_output());
+    EXPECT_EQ(mc::row_text(1), text("day_prompt") + "abc");
+    EXPECT_EQ(mc::row_text(2), text("report_start") + "106" + text("report_place") + place);
+    EXPECT_EQ(mc::row_text(3), text("report_second_line") + place);
     EXPECT_EQ(mc::row_text(4), "");
     expect_cursor(1, 5);
 }
@@ -86,13 +85,15 @@ std::int16_t stored_pair[2];
 }
 
 TEST_F(RunTime, ChecksInOneFunctionHaveTheirOwnPlaces) {
-    const auto place = [](const std::string& report) { return report.substr(22, 8); };
     start();
     EXPECT_EQ(mc::run([] { store_pair(40000, 0); }), 201);
-    const std::string first = place(mc::stdout_output());
+    const std::string first = reported_place(mc::stdout_output());
     start();
     EXPECT_EQ(mc::run([] { store_pair(0, -40000); }), 201);
-    EXPECT_NE(place(mc::stdout_output()), first);
+    const std::string second = reported_place(mc::stdout_output());
+    EXPECT_EQ(first.size(), 8u) << first;
+    EXPECT_EQ(second.size(), 8u) << second;
+    EXPECT_NE(second, first);
 }
 
 TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {
@@ -100,10 +101,12 @@ TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {
     setup.cells = false;
     start(setup);
     write_text("held");
-    EXPECT_EQ(mc::run([] { run_time_stop(201); }), 201);
+    EXPECT_EQ(mc::run([] { run_time::stop(201); }), 201);
     const std::string out = mc::stream_output();
-    EXPECT_EQ(reported_number(out.substr(0, out.size() - 4)), "201");
-    EXPECT_EQ(out.substr(out.size() - 4), "held");
+    const auto report = in_memory::read_stop_report(out);
+    ASSERT_TRUE(report.has_value()) << out;
+    EXPECT_EQ(report->number, 201);
+    EXPECT_EQ(report->rest, "held");
 }
 
 } // namespace

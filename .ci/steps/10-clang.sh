@@ -6,6 +6,4 @@ cd "$(dirname "$0")/../.."
 
 source scripts/install_missing.sh
 install_missing clang
-
-export QV_WERROR=${QV_WERROR:-ON} # also when run by hand
 bash scripts/test.sh clang

@@ -11,8 +11,8 @@ build=build-fuzz # the "fuzz" preset's
 source scripts/install_missing.sh
 install_missing clang libclang-rt-14-dev cmake make
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --workflow --preset fuzz
 
 mkdir -p "$build/findings"
 status=0

@@ -11,10 +11,7 @@ source scripts/install_missing.sh
 install_missing cmake make emscripten chromium fonts-dejavu-core
 
 (cd web && npm ci --no-audit --no-fund)
-export QV_WERROR=${QV_WERROR:-ON}
-cmake --preset web >/dev/null
-cmake --build --preset web -j"$(nproc)"
+# One browser at a time (the web test preset's): the key-wait test
+# measures the page's idle cost.
+bash scripts/test.sh web
 echo "site: $(du -sb build-web/site | cut -f1) bytes in $(find build-web/site -type f | wc -l) files"
-
-# One browser at a time: the key-wait test measures the page's idle cost.
-ctest --preset web

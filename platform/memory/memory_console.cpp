@@ -11,60 +11,65 @@ struct Cell {
     std::uint8_t attribute;
 };
 
-memory_console::Setup setup;
-std::vector<Cell> cells;
-platform::Position put_cursor;   // where the next put lands
-platform::Position shown_cursor; // the visible cursor after the last flush
-std::deque<platform::Key> script;
-bool input_closed = false;
-int flushes = 0;
-void (*key_observer)() = nullptr;
-std::string stream_bytes;
-std::string stdout_bytes;
-// The output fails once keys_taken reaches fail_after_keys.
 constexpr std::size_t NEVER = static_cast<std::size_t>(-1);
-std::size_t keys_taken = 0;
-std::size_t fail_after_keys = NEVER;
-// Something was drawn since the last flush, which a failed output loses: a
-// flush with nothing to show, no cell and no move of the cursor, writes
-// nothing, and so cannot fail.
-bool drawn = false;
+
+// The whole state of the in-memory console.
+struct MemoryConsole {
+    memory_console::Setup setup;
+    std::vector<Cell> cells;
+    platform::Position put_cursor;   // where the next put lands
+    platform::Position shown_cursor; // the visible cursor after the last flush
+    std::deque<platform::Key> script;
+    int flushes = 0;
+    void (*key_observer)() = nullptr;
+    std::string stream_bytes;
+    std::string stdout_bytes;
+    // The output fails once keys_taken reaches fail_after_keys.
+    std::size_t keys_taken = 0;
+    std::size_t fail_after_keys = NEVER;
+    // Something was drawn since the last flush, which a failed output
+    // loses: a flush with nothing to show, no cell and no move of the
+    // cursor, writes nothing, and so cannot fail.
+    bool drawn = false;
+};
+
+MemoryConsole console;
 
 bool output_failed() {
-    return keys_taken >= fail_after_keys;
+    return console.keys_taken >= console.fail_after_keys;
 }
 
 // Whether a drawing operation reaches the cells.
 bool draw() {
-    drawn = true;
+    console.drawn = true;
     return !output_failed();
 }
 
 Cell& at(std::uint32_t column, std::uint32_t row) {
-    return cells.at((row - 1) * setup.columns + (column - 1));
+    return console.cells.at((row - 1) * console.setup.columns + (column - 1));
 }
 
 bool inside_window(platform::Position position) {
-    const platform::Window& w = setup.window;
+    const platform::Window& w = console.setup.window;
     return position.column >= w.left && position.column <= w.right && position.row >= w.top &&
            position.row <= w.bottom;
 }
 
 // A terminal's handling of the plain writes to standard output.
 void draw_stdout_byte(char byte) {
-    const platform::Window& w = setup.window;
+    const platform::Window& w = console.setup.window;
     if (byte == '\r') {
-        put_cursor.column = w.left;
+        console.put_cursor.column = w.left;
     } else if (byte == '\n') {
-        if (put_cursor.row == w.bottom) {
-            platform::scroll_up(setup.attribute);
+        if (console.put_cursor.row == w.bottom) {
+            platform::scroll_up(console.setup.attribute);
         } else {
-            ++put_cursor.row;
+            ++console.put_cursor.row;
         }
     } else {
-        platform::put(static_cast<std::uint8_t>(byte), setup.attribute);
-        if (put_cursor.column < w.right) {
-            ++put_cursor.column;
+        platform::put(static_cast<std::uint8_t>(byte), console.setup.attribute);
+        if (console.put_cursor.column < w.right) {
+            ++console.put_cursor.column;
         }
     }
 }
@@ -74,42 +79,34 @@ void draw_stdout_byte(char byte) {
 namespace memory_console {
 
 void reset(const Setup& new_setup) {
-    setup = new_setup;
-    cells.assign(static_cast<std::size_t>(setup.columns) * setup.rows,
-                 Cell{setup.fill, setup.fill_attribute});
-    put_cursor = setup.cursor;
-    shown_cursor = setup.cursor;
-    script.clear();
-    input_closed = false;
-    flushes = 0;
-    stream_bytes.clear();
-    stdout_bytes.clear();
-    key_observer = nullptr;
-    keys_taken = 0;
-    fail_after_keys = NEVER;
-    drawn = false;
+    console = MemoryConsole{};
+    console.setup = new_setup;
+    console.cells.assign(static_cast<std::size_t>(new_setup.columns) * new_setup.rows,
+                         Cell{new_setup.fill, new_setup.fill_attribute});
+    console.put_cursor = new_setup.cursor;
+    console.shown_cursor = new_setup.cursor;
 }
 
 void fail_output_after_keys(std::size_t keys) {
-    fail_after_keys = keys;
+    console.fail_after_keys = keys;
 }
 
 void type(std::string_view bytes) {
     for (const char byte : bytes) {
-        script.push_back({platform::Key::Kind::character, static_cast<std::uint8_t>(byte)});
+        console.script.push_back({platform::Key::Kind::character, static_cast<std::uint8_t>(byte)});
     }
 }
 
 void press_extended(std::uint8_t code) {
-    script.push_back({platform::Key::Kind::extended, code});
+    console.script.push_back({platform::Key::Kind::extended, code});
 }
 
 void end_input() {
-    script.push_back({platform::Key::Kind::end_of_input, 0});
+    console.script.push_back({platform::Key::Kind::end_of_input, 0});
 }
 
 void observe_keys(void (*observer)()) {
-    key_observer = observer;
+    console.key_observer = observer;
 }
 
 std::uint8_t cell(std::uint32_t column, std::uint32_t row) {
@@ -122,7 +119,7 @@ std::uint8_t cell_attribute(std::uint32_t column, std::uint32_t row) {
 
 std::string row_text(std::uint32_t row) {
     std::string text;
-    for (std::uint32_t column = 1; column <= setup.columns; ++column) {
+    for (std::uint32_t column = 1; column <= console.setup.columns; ++column) {
         text.push_back(static_cast<char>(at(column, row).byte));
     }
     text.erase(text.find_last_not_of(' ') + 1);
@@ -130,23 +127,23 @@ std::string row_text(std::uint32_t row) {
 }
 
 platform::Position cursor() {
-    return shown_cursor;
+    return console.shown_cursor;
 }
 
 int flush_count() {
-    return flushes;
+    return console.flushes;
 }
 
 std::size_t keys_left() {
-    return script.size();
+    return console.script.size();
 }
 
 const std::string& stream_output() {
-    return stream_bytes;
+    return console.stream_bytes;
 }
 
 const std::string& stdout_output() {
-    return stdout_bytes;
+    return console.stdout_bytes;
 }
 
 } // namespace memory_console
@@ -154,15 +151,17 @@ const std::string& stdout_output() {
 namespace platform {
 
 Console open() {
-    return {setup.window, setup.cursor, setup.attribute, setup.cells};
+    return {console.setup.window, console.setup.cursor, console.setup.attribute,
+            console.setup.cells};
 }
 
 void clear(std::uint8_t attribute) {
     if (!draw()) {
         return;
     }
-    for (std::uint32_t row = setup.window.top; row <= setup.window.bottom; ++row) {
-        for (std::uint32_t column = setup.window.left; column <= setup.window.right; ++column) {
+    for (std::uint32_t row = console.setup.window.top; row <= console.setup.window.bottom; ++row) {
+        for (std::uint32_t column = console.setup.window.left; column <= console.setup.window.right;
+             ++column) {
             at(column, row) = {' ', attribute};
         }
     }
@@ -172,21 +171,21 @@ void set_cursor(Position position) {
     if (!inside_window(position)) {
         throw std::logic_error("cursor placed outside the window");
     }
-    put_cursor = position;
+    console.put_cursor = position;
 }
 
 void put(std::uint8_t byte, std::uint8_t attribute) {
     if (!draw()) {
         return;
     }
-    at(put_cursor.column, put_cursor.row) = {byte, attribute};
+    at(console.put_cursor.column, console.put_cursor.row) = {byte, attribute};
 }
 
 void scroll_up(std::uint8_t attribute) {
     if (!draw()) {
         return;
     }
-    const Window& w = setup.window;
+    const Window& w = console.setup.window;
     for (std::uint32_t row = w.top; row < w.bottom; ++row) {
         for (std::uint32_t column = w.left; column <= w.right; ++column) {
             at(column, row) = at(column, row + 1);
@@ -201,37 +200,38 @@ void pass_byte(std::uint8_t byte) {
     if (!draw()) {
         return;
     }
-    stream_bytes.push_back(static_cast<char>(byte));
+    console.stream_bytes.push_back(static_cast<char>(byte));
 }
 
 bool flush() {
-    ++flushes;
-    const bool cursor_moved =
-        put_cursor.column != shown_cursor.column || put_cursor.row != shown_cursor.row;
-    const bool lost = (drawn || cursor_moved) && output_failed();
-    drawn = false;
+    ++console.flushes;
+    const platform::Position put = console.put_cursor;
+    const platform::Position shown = console.shown_cursor;
+    const bool cursor_moved = put.column != shown.column || put.row != shown.row;
+    const bool lost = (console.drawn || cursor_moved) && output_failed();
+    console.drawn = false;
     if (lost) {
         return false;
     }
     if (!output_failed()) {
-        shown_cursor = put_cursor;
+        console.shown_cursor = put;
     }
     return true;
 }
 
 Key next_key() {
-    if (key_observer != nullptr) {
-        key_observer();
+    if (console.key_observer != nullptr) {
+        console.key_observer();
     }
-    if (script.empty()) {
+    if (console.script.empty()) {
         throw memory_console::Waiting{};
     }
-    const Key key = script.front();
+    const Key key = console.script.front();
     if (key.kind == Key::Kind::end_of_input) {
         return key; // stays closed: every later request sees the end too
     }
-    script.pop_front();
-    ++keys_taken;
+    console.script.pop_front();
+    ++console.keys_taken;
     return key;
 }
 
@@ -239,15 +239,15 @@ bool write_stdout(const char* bytes, std::size_t count) {
     if (output_failed()) {
         return false;
     }
-    stdout_bytes.append(bytes, count);
+    console.stdout_bytes.append(bytes, count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (setup.cells) {
+        if (console.setup.cells) {
             draw_stdout_byte(bytes[i]);
         } else {
-            stream_bytes.push_back(bytes[i]);
+            console.stream_bytes.push_back(bytes[i]);
         }
     }
-    shown_cursor = put_cursor;
+    console.shown_cursor = console.put_cursor;
     return true;
 }
 

@@ -28,14 +28,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "key_decoder.h"
+#include "key_input.h"
 #include "platform.h"
 #include "terminal_screen.h"
 #include "write_all.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using platform::Key;
 
 #ifdef VDSUSP
@@ -47,7 +46,6 @@ constexpr int DELAYED_SUSPEND_CHARACTER = -1; // the system has no Ctrl+Y suspen
 constexpr int INPUT = STDIN_FILENO;
 constexpr int OUTPUT = STDOUT_FILENO;
 constexpr platform::Window FALLBACK_WINDOW{1, 1, 80, 24};
-constexpr std::size_t INPUT_CAPACITY = 256;
 
 // The signals whose default action ends the process.
 constexpr int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
@@ -69,16 +67,8 @@ struct PosixTerminal {
     terminal_screen::Screen screen;
     bool output_failed;
 
-    // Input: the bytes of the last read, and the keys decoded from them.
-    std::uint8_t input[INPUT_CAPACITY];
-    std::size_t input_count;
-    std::size_t input_next;
-    Clock::time_point input_arrival; // when the bytes of the last read came
-    Clock::time_point last_byte_arrival;
-    bool input_ended;
-    key_decoder::TerminalDecoder terminal_keys;
-    key_decoder::StreamDecoder stream_keys;
-    key_decoder::KeyQueue decoded;
+    // Input: the bytes read, and the keys decoded from them.
+    key_input::KeyInput keys;
 
     // ---- Touched by the signal handlers --------------------------------
     // Written before the first handler is installed, or lock-free atomic.
@@ -99,11 +89,11 @@ PosixTerminal terminal{};
 // The monotonic clock read directly: steady_clock::now() lives in the C++
 // library, and would make every run load and start all of it for this one
 // call.
-Clock::time_point monotonic_now() {
+key_input::Moment now() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return Clock::time_point{std::chrono::duration_cast<Clock::duration>(
-        std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec})};
+    return std::chrono::duration_cast<key_input::Moment>(std::chrono::seconds{now.tv_sec} +
+                                                         std::chrono::nanoseconds{now.tv_nsec});
 }
 
 // ---- Terminal modes --------------------------------------------------------
@@ -285,64 +275,41 @@ void notice_continue() {
 
 // ---- Input -----------------------------------------------------------------
 
-void end_input() {
-    // An Esc still waiting for its timeout was a key all the same.
-    key_decoder::hold(terminal.decoded,
-                      key_decoder::terminal_pause(terminal.terminal_keys, Clock::duration::max()));
-    terminal.input_ended = true;
-}
-
-void decode_next_byte() {
-    const std::uint8_t byte = terminal.input[terminal.input_next++];
-    if (!terminal.input_is_terminal) {
-        key_decoder::hold(terminal.decoded, key_decoder::stream_byte(terminal.stream_keys, byte));
-        return;
-    }
-    // Bytes of one read came together: the timer runs per byte.
-    const Clock::duration since_previous = terminal.input_arrival - terminal.last_byte_arrival;
-    terminal.last_byte_arrival = terminal.input_arrival;
-    key_decoder::hold(terminal.decoded,
-                      key_decoder::terminal_byte(terminal.terminal_keys, byte, since_previous));
-}
-
-// One read of what is there; blocks until something is. A terminal that
-// hangs up reads as 0 bytes or EIO, and ends the input like end of file.
-void read_input() {
-    const ssize_t count = read(INPUT, terminal.input, INPUT_CAPACITY);
+// One read. An interrupted read gives nothing, and so does one on an input
+// that another process sharing it made non-blocking, after waiting until
+// bytes are there.
+key_input::Arrival read_now(std::uint8_t* buffer, std::size_t capacity) {
+    const ssize_t count = read(INPUT, buffer, capacity);
     if (count > 0) {
-        terminal.input_count = static_cast<std::size_t>(count);
-        terminal.input_next = 0;
-        terminal.input_arrival = monotonic_now();
-    } else if (count < 0 && errno == EINTR) {
-        return;
-    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return {static_cast<std::size_t>(count), false, now()};
+    }
+    if (count < 0 && errno == EINTR) {
+        return {0, false, {}};
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         pollfd ready{INPUT, POLLIN, 0};
         poll(&ready, 1, -1);
-    } else {
-        end_input();
+        return {0, false, {}};
     }
+    // A terminal that hangs up reads as 0 bytes or EIO, and ends the input
+    // like end of file.
+    return {0, true, {}};
 }
 
-// While an escape sequence is unfinished the wait is bounded by what is
-// left of its timeout; otherwise the read blocks for as long as it takes.
-void await_input() {
-    if (!terminal.input_is_terminal || !key_decoder::sequence_pending(terminal.terminal_keys)) {
-        read_input();
-        return;
+// One read of what is there; blocks until something is, or the timeout
+// has passed.
+key_input::Arrival read_input(std::uint8_t* buffer, std::size_t capacity,
+                              std::chrono::milliseconds timeout) {
+    if (timeout != key_input::WAIT_FOREVER) {
+        pollfd ready{INPUT, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) {
+            return {0, false, {}};
+        }
     }
-    const Clock::duration quiet = monotonic_now() - terminal.last_byte_arrival;
-    if (quiet >= key_decoder::ESCAPE_TIMEOUT) {
-        key_decoder::hold(terminal.decoded,
-                          key_decoder::terminal_pause(terminal.terminal_keys, quiet));
-        return;
-    }
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(key_decoder::ESCAPE_TIMEOUT - quiet);
-    pollfd ready{INPUT, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
-        read_input();
-    }
+    return read_now(buffer, capacity);
 }
+
+constexpr key_input::Source INPUT_SOURCE{read_input, now};
 
 // ---- Program file ----------------------------------------------------------
 
@@ -395,8 +362,8 @@ Console open() {
     console.attribute = 0;
     console.cells = output_is_terminal;
     terminal_screen::start(terminal.screen, console.window, terminal.utf8, send_to_output);
-    terminal.terminal_keys = key_decoder::terminal_decoder(terminal.utf8);
-    terminal.stream_keys = key_decoder::stream_decoder();
+    terminal.keys = terminal.input_is_terminal ? key_input::from_terminal(terminal.utf8)
+                                               : key_input::from_stream();
     if (terminal.input_is_terminal) {
         take_terminal();
     }
@@ -433,19 +400,7 @@ bool flush() {
 }
 
 Key next_key() {
-    for (;;) {
-        if (const std::optional<Key> key = key_decoder::take(terminal.decoded)) {
-            return *key;
-        }
-        if (terminal.input_ended) {
-            return {Key::Kind::end_of_input, 0};
-        }
-        if (terminal.input_next < terminal.input_count) {
-            decode_next_byte();
-        } else {
-            await_input();
-        }
-    }
+    return key_input::next_key(terminal.keys, INPUT_SOURCE);
 }
 
 // Waits, as the console's own output does, for an output that would block:

@@ -11,9 +11,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
-#include "key_decoder.h"
+#include "key_input.h"
 #include "platform.h"
 #include "terminal_screen.h"
 
@@ -34,59 +33,35 @@ using platform::Key;
 using platform::Position;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-constexpr int INPUT_CAPACITY = 256;
-constexpr int NO_TIMEOUT = -1;
-
 // Everything the platform keeps, for the one run of this instance.
 struct WebTerminal {
     bool opened;
     platform::Console console;
     terminal_screen::Screen screen;
-    std::uint8_t input[INPUT_CAPACITY];
-    int input_count;
-    int input_next;
-    double input_arrival; // when the bytes of the last read came
-    double last_byte_arrival;
-    key_decoder::TerminalDecoder keys;
-    key_decoder::KeyQueue decoded;
+    key_input::KeyInput keys;
 };
 
 WebTerminal terminal;
 
-key_decoder::Duration elapsed(double from_ms, double to_ms) {
-    return std::chrono::duration_cast<key_decoder::Duration>(Milliseconds{to_ms - from_ms});
+key_input::Moment moment_of(double milliseconds) {
+    return std::chrono::duration_cast<key_input::Moment>(Milliseconds{milliseconds});
 }
 
-void decode_next_byte() {
-    const std::uint8_t byte = terminal.input[terminal.input_next++];
-    // Bytes of one read came together: the timer runs per byte.
-    const key_decoder::Duration since_previous =
-        elapsed(terminal.last_byte_arrival, terminal.input_arrival);
-    terminal.last_byte_arrival = terminal.input_arrival;
-    key_decoder::hold(terminal.decoded,
-                      key_decoder::terminal_byte(terminal.keys, byte, since_previous));
+key_input::Moment now() {
+    return moment_of(emscripten_get_now());
 }
 
-// Sleeps until keys come; while an escape sequence is unfinished, at most
-// for what is left of its timeout, so that a lone Esc becomes the Esc key.
-void await_input() {
-    int timeout_ms = NO_TIMEOUT;
-    if (key_decoder::sequence_pending(terminal.keys)) {
-        const key_decoder::Duration quiet =
-            elapsed(terminal.last_byte_arrival, emscripten_get_now());
-        if (quiet >= key_decoder::ESCAPE_TIMEOUT) {
-            key_decoder::hold(terminal.decoded, key_decoder::terminal_pause(terminal.keys, quiet));
-            return;
-        }
-        timeout_ms = static_cast<int>(
-            std::chrono::ceil<std::chrono::milliseconds>(key_decoder::ESCAPE_TIMEOUT - quiet)
-                .count());
-    }
-    const int count =
-        qv_web_read(terminal.input, INPUT_CAPACITY, timeout_ms, &terminal.input_arrival);
-    terminal.input_count = count;
-    terminal.input_next = 0;
+// Sleeps until keys come, at most for the timeout when there is one. The
+// page's input never ends.
+key_input::Arrival read_input(std::uint8_t* buffer, std::size_t capacity,
+                              std::chrono::milliseconds timeout) {
+    double arrival_ms = 0;
+    const int count = qv_web_read(buffer, static_cast<int>(capacity),
+                                  static_cast<int>(timeout.count()), &arrival_ms);
+    return {static_cast<std::size_t>(count), false, moment_of(arrival_ms)};
 }
+
+constexpr key_input::Source INPUT_SOURCE{read_input, now};
 
 } // namespace
 
@@ -104,8 +79,7 @@ Console open() {
     terminal.console.cursor = {1, 1};
     terminal.console.attribute = 0;
     terminal.console.cells = true;
-    terminal.keys = key_decoder::terminal_decoder(true);
-    terminal.last_byte_arrival = emscripten_get_now();
+    terminal.keys = key_input::from_terminal(true);
     terminal_screen::start(terminal.screen, terminal.console.window, true, qv_web_send);
     return terminal.console;
 }
@@ -141,16 +115,7 @@ bool flush() {
 }
 
 Key next_key() {
-    for (;;) {
-        if (const std::optional<Key> key = key_decoder::take(terminal.decoded)) {
-            return *key;
-        }
-        if (terminal.input_next < terminal.input_count) {
-            decode_next_byte();
-        } else {
-            await_input();
-        }
-    }
+    return key_input::next_key(terminal.keys, INPUT_SOURCE);
 }
 
 // The page has no standard output of its own: what a console program

@@ -11,9 +11,11 @@
 // each input byte is one key.
 #include "platform_windows.h"
 
+#include <chrono>
+
 #include "glyphs.h"
 #include "key_codes.h"
-#include "key_decoder.h"
+#include "key_input.h"
 #include "write_all.h"
 
 // Where the linker placed this program's image, and where it meant to:
@@ -216,12 +218,7 @@ struct WindowsConsole {
     bool output_failed;
 
     // Byte-stream input.
-    std::uint8_t stream_input[256];
-    DWORD stream_input_count;
-    DWORD stream_input_next;
-    bool stream_ended;
-    key_decoder::StreamDecoder stream_keys;
-    key_decoder::KeyQueue decoded;
+    key_input::KeyInput stream_keys;
 };
 
 WindowsConsole console{};
@@ -322,44 +319,26 @@ Key next_console_key() {
     }
 }
 
-void read_stream_input() {
-    DWORD count = 0;
-    if (!ReadFile(console.input_handle, console.stream_input, sizeof console.stream_input, &count,
-                  nullptr) ||
-        count == 0) {
-        console.stream_ended = true; // end of file, a closed pipe, or no input at all
-        return;
-    }
-    console.stream_input_count = count;
-    console.stream_input_next = 0;
+key_input::Moment now() {
+    return std::chrono::milliseconds{GetTickCount64()};
 }
 
-Key next_stream_key() {
-    for (;;) {
-        if (const std::optional<Key> key = key_decoder::take(console.decoded)) {
-            return *key;
-        }
-        if (console.stream_ended) {
-            return {Key::Kind::end_of_input, 0};
-        }
-        if (console.stream_input_next < console.stream_input_count) {
-            key_decoder::hold(
-                console.decoded,
-                key_decoder::stream_byte(console.stream_keys,
-                                         console.stream_input[console.stream_input_next++]));
-        } else {
-            read_stream_input();
-        }
+// A stream has no escape sequences, so the read never has a timeout to keep.
+key_input::Arrival read_stream_input(std::uint8_t* buffer, std::size_t capacity,
+                                     std::chrono::milliseconds) {
+    DWORD count = 0;
+    if (!ReadFile(console.input_handle, buffer, static_cast<DWORD>(capacity), &count, nullptr) ||
+        count == 0) {
+        return {0, true, {}}; // end of file, a closed pipe, or no input at all
     }
+    return {count, false, now()};
 }
+
+constexpr key_input::Source STREAM_SOURCE{read_stream_input, now};
 
 void reset_input_state() {
     console.repeats_left = 0;
-    console.stream_input_count = 0;
-    console.stream_input_next = 0;
-    console.stream_ended = false;
-    console.stream_keys = key_decoder::stream_decoder();
-    console.decoded = {};
+    console.stream_keys = key_input::from_stream();
 }
 
 } // namespace
@@ -522,7 +501,8 @@ bool flush() {
 }
 
 Key next_key() {
-    return console.input_is_console ? next_console_key() : next_stream_key();
+    return console.input_is_console ? next_console_key()
+                                    : key_input::next_key(console.stream_keys, STREAM_SOURCE);
 }
 
 bool write_stdout(const char* bytes, std::size_t count) {

@@ -627,7 +627,7 @@ def stdin_without_final_line_end(program):
     screen = pane.screen()
     expect(TEXTS["year_prompt"] + "1582" in screen, "the last, unended line was not taken")
     expect(result_line("friday") in screen, "the result is missing")
-    return "a file without a final line end: its last line counts, Venerdi', exit 0"
+    return "a file without a final line end: its last line counts, a Friday, exit 0"
 
 
 @case

@@ -18,14 +18,14 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 
 # name | keys | status | file | function | its head | the check, first after the head
 STOPS = r"""
-choice     | 32768\n                | 201 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_range16(
-day        | 4\n40000\n             | 201 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_range16(
-month      | 4\n1\n-40000\n         | 201 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_range16(
-year       | 4\n1\n1\n99999\n       | 201 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_range16(
-year_less_1| 4\n1\n1\n-32768\n      | 201 | calendar/weekday.cpp  | compute_weekday | compute_weekday(const     | check_range16(
-day_number | 4\n32767\n12\n2000\n   | 201 | calendar/weekday.cpp  | day_number      | day_number(std::int16_t   | check_range16(
-stop_106   | 4\n1\n1x\n             | 106 | dialogue/dialogue.cpp | read_number     | read_number() {           | check_io();
-stop_100   | 4\n1\n                 | 100 | console/console.cpp   | edit_line       | edit_line() {             | run_time_stop(
+choice     | 32768\n                | 201 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_range16(
+day        | 4\n40000\n             | 201 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_range16(
+month      | 4\n1\n-40000\n         | 201 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_range16(
+year       | 4\n1\n1\n99999\n       | 201 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_range16(
+year_less_1| 4\n1\n1\n-32768\n      | 201 | calendar/weekday.cpp  | calendar::compute_weekday | compute_weekday(const   | check_range16(
+day_number | 4\n32767\n12\n2000\n   | 201 | calendar/weekday.cpp  | calendar::day_number      | day_number(std::int16_t | check_range16(
+stop_106   | 4\n1\n1x\n             | 106 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_io();
+stop_100   | 4\n1\n                 | 100 | console/console.cpp   | console::edit_line        | edit_line() {           | run_time::stop(
 """
 
 
@@ -44,12 +44,12 @@ def check_line(file, head, check_text):
 
 def outermost_frame(program_file, digits):
     """(function, file:line) of a place's outermost frame: the function's
-    name alone (no namespace, no parameters)."""
+    name with its namespace (but no anonymous one) and without parameters."""
     frames = subprocess.run([environment("QV_ADDR2LINE"), "-f", "-i", "-e", program_file,
                              "0x" + digits], capture_output=True, text=True, check=True)
     name, where = frames.stdout.rstrip("\n").split("\n")[-2:]
     name = subprocess.run(["c++filt"], input=name, capture_output=True, text=True).stdout.strip()
-    name = name.replace("(anonymous namespace)::", "").split("(")[0].split("::")[-1]
+    name = name.replace("(anonymous namespace)::", "").split("(")[0]
     return name, (where.split() or [""])[0]
 
 

@@ -13,6 +13,7 @@
 //   wait   one key request, then the normal end
 //   range  reads a number and keeps it as a 16-bit value: outside
 //          -32768..32767 the range check stops the program
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -22,25 +23,14 @@
 
 namespace {
 
+using namespace console;
+using namespace run_time;
+
 // Writes a number in decimal, with a minus sign when negative.
 void write_number(std::int64_t value) {
-    char digits[24];
-    std::size_t count = 0;
-    const bool negative = value < 0;
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : value;
-    do {
-        digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) {
-        digits[sizeof digits - 1 - count++] = '-';
-    }
-    write_text(Text(digits + sizeof digits - count, count));
-    check_io();
-}
-
-void write_checked_line(Text text) {
-    write_line(text);
+    char digits[20];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    write_text(Text(digits, static_cast<std::size_t>(end.ptr - digits)));
     check_io();
 }
 
@@ -153,7 +143,7 @@ void fill_grid() {
 } // namespace
 
 int main(int argc, char** argv) {
-    console_setup();
+    console::setup();
     const char* scenario = argc > 1 ? argv[1] : "read";
     if (std::strcmp(scenario, "keys") == 0) {
         show_keys();

@@ -19,7 +19,7 @@ import sys
 import time
 from functools import partial
 
-from harness import Program, case, environment, main
+from harness import TEXTS, Program, case, environment, main, report_lines
 from tmux_pane import TIMEOUT, Failure, Pane, check, wait_until
 
 
@@ -349,9 +349,10 @@ def stop_report_on_the_terminal(exerciser):
         check(pane.ending() == "exit 106", "status 106")
         rows = pane.rows()
         check(rows[0] == "> é", "the echo stays: %r" % rows[0])
-        check(rows[1].startswith("Runtime error 106 at $") and len(rows[1]) == 30,
+        check(rows[1].startswith(report_lines(106, "")[0]) and len(rows[1]) == 30,
               "the report follows the echo: %r" % rows)
-        check(rows[2] == "  $" + rows[1][-8:] and rows[3] == "", "the report: %r" % rows)
+        check(rows[2] == report_lines(106, rows[1][-8:])[1] and rows[3] == "",
+              "the report: %r" % rows)
         check(pane.cursor() == (0, 4), "the cursor after the report: %r" % (pane.cursor(),))
         pane.expect_modes_given_back()
 
@@ -452,7 +453,7 @@ def piped_input_on_a_terminal(exerciser):
         check(pane.ending() == "exit 106", "the token [D8 is no number")
         rows = pane.rows()
         check(rows[:3] == ["> 7", "= 7", "> [D8"], "piped keys are bytes: %r" % rows)
-        check(rows[3].startswith("Runtime error 106 at $"), "the report: %r" % rows)
+        check(rows[3].startswith(report_lines(106, "")[0]), "the report: %r" % rows)
         pane.expect_modes_given_back()
 
 
@@ -484,10 +485,11 @@ def run_piped(exerciser, scenario, stdin):
 
 def stop_report(number, out):
     """The place the report names, once its bytes are checked."""
-    at = out.find(b"Runtime error ")
+    at = out.find(TEXTS["report_start"].encode())
     check(at >= 0, "no stop report in %r" % out)
-    place = out[at + len(b"Runtime error %d at $" % number):][:8]
-    expected = b"Runtime error %d at $%s\r\n  $%s\r\n\r\n" % (number, place, place)
+    place = out[at + len(report_lines(number, "")[0]):][:8]
+    first, second = report_lines(number, place.decode("ascii", "replace"))
+    expected = f"{first}\r\n{second}\r\n\r\n".encode("ascii", "replace")
     check(out[at:] == expected, "the report: %r" % out[at:])
     check(all(c in b"0123456789ABCDEF" for c in place), "8 upper-case hex digits: %r" % place)
     return out[:at], place.decode()

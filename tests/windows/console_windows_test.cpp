@@ -19,6 +19,9 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
+using namespace console;
+using namespace run_time;
+
 using platform::Key;
 
 constexpr SHORT BUFFER_COLUMNS = 60;
@@ -267,7 +270,7 @@ TEST_F(WindowsConsole, ACellWriteThatFailsIsAnsweredByTheFlush) {
 }
 
 TEST_F(WindowsConsole, TheLayerWritesWrapsAndScrollsInsideTheWindow) {
-    console_setup();
+    console::setup();
     clear_screen();
     // 10 rows of 40 columns: 12 lines, the last one wider than the window.
     for (int line = 0; line < 11; ++line) {

@@ -72,11 +72,11 @@ function typedRows(lines) {
 
 // Each stop: its keys, its number, and the function and check its place names.
 const STOPS = [
-    { lines: ["abc"], number: 106, name: "read_number", file: "dialogue.cpp", check: /check_io\(\)/ },
-    { lines: ["32768"], number: 201, name: "read_number", file: "dialogue.cpp", check: /check_range16\(/ },
-    { lines: ["4", "1", "3", "40000"], number: 201, name: "read_number", file: "dialogue.cpp", check: /check_range16\(/ },
-    { lines: ["4", "1", "3", "-32768"], number: 201, name: "compute_weekday", file: "weekday.cpp", check: /check_range16\(/ },
-    { lines: ["4", "32767", "12", "2000"], number: 201, name: "day_number", file: "weekday.cpp", check: /check_range16\(/ },
+    { lines: ["abc"], number: 106, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_io\(\)/ },
+    { lines: ["32768"], number: 201, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_range16\(/ },
+    { lines: ["4", "1", "3", "40000"], number: 201, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_range16\(/ },
+    { lines: ["4", "1", "3", "-32768"], number: 201, name: "calendar::compute_weekday", file: "weekday.cpp", check: /check_range16\(/ },
+    { lines: ["4", "32767", "12", "2000"], number: 201, name: "calendar::day_number", file: "weekday.cpp", check: /check_range16\(/ },
 ];
 
 describe("run-time stops", () => {
