@@ -256,7 +256,7 @@ TEST_F(WindowsConsole, FlushShowsTheCursorWhereItWasLastPut) {
 // is answered by the flush that ends its operation, and the layer leaves
 // 101 for the next check.
 TEST_F(WindowsConsole, ACellWriteThatFailsIsAnsweredByTheFlush) {
-    console_setup();
+    console::setup();
     set_io_error(0);
     write_line("a");
     EXPECT_EQ(pending_io_error(), 0);
