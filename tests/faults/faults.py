@@ -176,6 +176,9 @@ def ignored_sigint_stays_ignored(program):
     if not program.runner:  # an emulator's own handlers hide the program's
         expect(signal.SIGINT in ignored_signals(pane.pid()), "SIGINT no longer ignored")
     pane.type("4")
+    # The terminal throws away what is still unread when Ctrl+C makes its
+    # signal: the 4 must have been read first.
+    wait_until(lambda: pane.rows()[prompt_row(pane) + 1] == "4", "the echo of 4")
     pane.send_bytes(b"\x03")
     pane.type("\r")
     # The Enter after Ctrl+C is the program's: the terminal is still raw.
@@ -196,39 +199,48 @@ def row_of(pane, start):
 
 @case
 def cursor_placed_again_after_a_stop(program):
-    # While the program is stopped a shell writes its "Stopped" line and
-    # moves the terminal's cursor; once continued, the program's next echo
-    # must stand where its own cursor is, not where that line left it.
-    pane = start_mid_line(program)
+    # A shell with job control, as a user's is: while the program is
+    # stopped, the shell writes its notice, and fg writes the command it
+    # brings back, both where the terminal's cursor stood. Once continued,
+    # the program's next echo must stand where its own cursor is.
+    notice = "printf '\\n[1]+  Stopped\\n'"
+    pane = Pane(program.command, before="set -m", after=f"{notice}\n: < go\nfg\ncode=$?",
+                fifos=["go"], reporter=False)
+    pane.wait_for_text(OPENING_PROMPT)
+    pane.type("4\r")
+    pane.wait_for_text(DAY_PROMPT.rstrip())
+    pane.type("1")
+    line = DAY_PROMPT + "1"
+    pane.wait_for_text(line)
+    row = row_of(pane, line)
     pid = pane.pid()
     os.kill(pid, signal.SIGTSTP)
-    wait_until(lambda: process_state(pid) == "T", "the program to stop")
-    with open(pane.tty, "wb", buffering=0) as terminal:
-        terminal.write(b"\r\n[1]+  Stopped\r\n")
-    wait_until(lambda: "Stopped" in pane.screen(), "the line written while stopped")
-    os.kill(pid, signal.SIGCONT)
-    wait_until(lambda: process_state(pid) != "T", "the program to go on")
+    wait_until(lambda: "Stopped" in pane.screen(), "the shell's notice of the stop")
+    open(pane.path("go"), "w").close()  # the shell goes on to fg
+    # fg writes the command before it continues the program, which then
+    # makes the terminal raw again.
+    wait_until(lambda: process_state(pid) == "S" and pane.stty_now() != pane.before,
+               "fg to continue the program")
     pane.type("5")
-    row = row_of(pane, DAY_PROMPT.rstrip())
     wanted = (len(DAY_PROMPT) + 2, row)
     seen = {}
 
     def echoed_in_place():
-        seen["rows"], seen["cursor"] = pane.rows()[row:row + 3], pane.cursor()
-        return seen["rows"][0] == DAY_PROMPT + "15" and seen["cursor"] == wanted
+        seen["rows"], seen["cursor"] = pane.rows()[row:row + 4], pane.cursor()
+        return seen["rows"][0].startswith(DAY_PROMPT + "15") and seen["cursor"] == wanted
 
     try:
         wait_until(echoed_in_place, "the echo of 5")
     except Failure:
         raise Failure(f"the echo of 5 is not after the 1 with the cursor at {wanted}: "
                       f"rows {seen['rows']}, cursor {seen['cursor']}") from None
-    expect("Stopped" in pane.rows()[row + 1], "the line written while stopped is gone")
     pane.type("\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
     expect(result_line("friday") in pane.screen(), "the result of 15.10.1582 is missing")
     pane.type(" ")
-    expect_equal(pane.ending(), "exit 0", "how the program ended")
-    return "a line written while stopped: the echo after fg went on at the day prompt, exit 0"
+    expect_equal(pane.shell_status(), 0, "the status after fg")
+    return "the shell's notice and fg's command written over the screen: the echo after fg " \
+           "went on at the day prompt, exit 0"
 
 
 @case
