@@ -6,9 +6,11 @@ one line; any departure from what the case expects ends it with a
 failure. The valgrind case is not listed: it needs a build without
 sanitizers and has a CI step of its own. (Command line: tests/harness.py.)
 """
+import atexit
 import fcntl
 import os
 import re
+import select
 import signal
 import struct
 import subprocess
@@ -351,13 +353,55 @@ def expect_blank_run_output(output, blank_lines):
                  "the stop report")
 
 
+CHILDREN = []  # the programs the pipe cases started: none outlives the script
+
+
+def start_on_pipes(program, **streams):
+    child = subprocess.Popen(program.command, **streams)
+    CHILDREN.append(child)
+    return child
+
+
+@atexit.register
+def end_children():
+    for child in CHILDREN:
+        if child.returncode is None and child.poll() is None:
+            child.kill()
+            child.wait()
+
+
 def set_non_blocking(descriptor):
     flags = fcntl.fcntl(descriptor, fcntl.F_GETFL)
     fcntl.fcntl(descriptor, fcntl.F_SETFL, flags | os.O_NONBLOCK)
 
 
-def processor_seconds(usage):
-    return usage.ru_utime + usage.ru_stime
+def read_to_end(descriptor, size=65536, pause=0.0):
+    """Reads a pipe to its end, `size` bytes at a time and with `pause`
+    seconds after each read (a slow reader), within the one timeout. Gives
+    the bytes and the number of pauses."""
+    deadline = time.monotonic() + TIMEOUT
+    data, pauses = b"", 0
+    while True:
+        left = deadline - time.monotonic()
+        expect(left > 0, f"the output did not end; {len(data)} bytes came")
+        if not select.select([descriptor], [], [], left)[0]:
+            continue
+        part = os.read(descriptor, size)
+        if not part:
+            return data, pauses
+        data += part
+        if pause:
+            time.sleep(pause)  # what is measured is the program's wait meanwhile
+            pauses += 1
+
+
+def ended_with_usage(child):
+    """Waits for the program's end within the one timeout: its exit status
+    and the processor seconds it used."""
+    pid, status, usage = wait_until(lambda: (lambda found: found if found[0] else None)(
+        os.wait4(child.pid, os.WNOHANG)), "the program to end")
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return child.returncode, usage.ru_utime + usage.ru_stime
 
 
 @case
@@ -368,25 +412,15 @@ def output_that_would_block(program):
     read_end, write_end = os.pipe()
     fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
     set_non_blocking(write_end)
-    child = subprocess.Popen(program.command, stdin=subprocess.PIPE, stdout=write_end)
+    child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=write_end)
     os.close(write_end)
     child.stdin.write(b"".join(blank_run_input(blank_lines)))
     child.stdin.close()
-    output, pauses = b"", 0
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        part = os.read(read_end, 256)
-        if not part:
-            break
-        output += part
-        time.sleep(0.02)  # the slow reader: what is measured is the program's wait
-        pauses += 1
+    output, pauses = read_to_end(read_end, size=256, pause=0.02)
     os.close(read_end)
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    expect_equal(child.returncode, 106, "the exit status")
+    status, used = ended_with_usage(child)
+    expect_equal(status, 106, "the exit status")
     expect_blank_run_output(output, blank_lines)
-    used = processor_seconds(usage)
     waited = pauses * 0.02
     expect(used < waited / 4, f"{used:.2f} s of processor time while the reader took {waited:.1f} s")
     return (f"non-blocking output to a slow reader: {len(output)} bytes whole and in order, "
@@ -400,7 +434,7 @@ def input_that_would_block(program):
     blank_lines = lines_of_blanks(50)
     read_end, write_end = os.pipe()
     set_non_blocking(read_end)
-    child = subprocess.Popen(program.command, stdin=read_end, stdout=subprocess.PIPE)
+    child = start_on_pipes(program, stdin=read_end, stdout=subprocess.PIPE)
     os.close(read_end)
     lines = blank_run_input(blank_lines)
     try:
@@ -410,13 +444,11 @@ def input_that_would_block(program):
     except BrokenPipeError:
         pass  # the program ended early: its status and output tell how
     os.close(write_end)
-    output = child.stdout.read()
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
+    output, _ = read_to_end(child.stdout.fileno())
     child.stdout.close()
-    expect_equal(child.returncode, 106, "the exit status")
+    status, used = ended_with_usage(child)
+    expect_equal(status, 106, "the exit status")
     expect_blank_run_output(output, blank_lines)
-    used = processor_seconds(usage)
     waited = len(lines) * 0.02
     expect(used < waited / 4, f"{used:.2f} s of processor time while the writer took {waited:.1f} s")
     return (f"non-blocking input from a slow writer: {len(lines)} lines read whole, "
@@ -436,7 +468,7 @@ def stop_report_to_output_that_would_block(program):
     read_end, write_end = os.pipe()
     fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
     set_non_blocking(write_end)
-    child = subprocess.Popen(program.command, stdin=subprocess.PIPE, stdout=write_end)
+    child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=write_end)
     child.stdin.write(b"4\n15\n10\n")
     child.stdin.flush()
     before_year = blank_run_transcript([])[:-len(b"x\r\n")]
@@ -455,9 +487,7 @@ def stop_report_to_output_that_would_block(program):
     # The echo fills the page; the report then either waits or is lost.
     wait_until(lambda: bytes_in_pipe(read_end) == 4096 and
                process_state(child.pid) in ("S", "Z"), "the echo of x in the pipe")
-    rest = b""
-    while part := os.read(read_end, 4096):
-        rest += part
+    rest, _ = read_to_end(read_end)
     os.close(read_end)
     expect_equal(child.wait(timeout=TIMEOUT), 106, "the exit status")
     expect(rest.startswith(filler + b"x\r\n"), f"not the filler and the echo: {rest[4090:]!r}")
