@@ -8,10 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source scripts/install_missing.sh
-install_missing cmake make emscripten chromium fonts-dejavu-core
+install_missing cmake make emscripten chromium fonts-dejavu-core fonttools python3-brotli
 
 (cd web && npm ci --no-audit --no-fund)
 # One browser at a time (the web test preset's): the key-wait test
 # measures the page's idle cost.
 bash scripts/test.sh web
-echo "site: $(du -sb build-web/site | cut -f1) bytes in $(find build-web/site -type f | wc -l) files"
+echo "site: $(find build-web/site -type f ! -name "*.gz" ! -name "*.br" -exec cat {} + | wc -c) bytes in $(find build-web/site -type f ! -name "*.gz" ! -name "*.br" | wc -l) files, with their .gz and .br beside them"
+# The figures the download test prints: the site's files with their sizes
+# raw and with gzip -9, and the first-prompt time under "Fast 4G".
+ctest --preset web -R '^web\.download$' --verbose | grep -E '^[0-9]+: # (file|total|first|[A-Za-z-]+\.[a-z0-9]+ )'

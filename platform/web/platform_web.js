@@ -6,6 +6,10 @@
 //   terminal   the xterm.js Terminal the run draws on and reads from; its
 //              columns and rows when the run starts are the window
 //   onExit     called with the exit status when the run ends
+//   onWait     called each time the program starts waiting for a key,
+//              everything it wrote before handed to the terminal
+//   onFailure  called with what was thrown when the run fails with an
+//              exception other than its end; the run goes no further
 //   wasmBinary the bytes of quorbistelmaventuro.wasm, fetched once by the
 //              page for all its runs; the stop report counts its place
 //              from their code section
@@ -125,14 +129,19 @@ mergeInto(LibraryManager.library, {
                 return;
             }
             // The program goes on inside this call; its end throws the
-            // exit status through it, which is no error here.
+            // exit status through it, which is no error here. Anything
+            // else thrown ends the run, which the page is told of.
             function resume(count) {
                 try {
                     wakeUp(count);
                 } catch (thrown) {
-                    if (!(thrown instanceof ExitStatus)) {
+                    if (thrown instanceof ExitStatus) {
+                        return;
+                    }
+                    if (!Module['onFailure']) {
                         throw thrown;
                     }
+                    Module['onFailure'](thrown);
                 }
             }
             var timer = null;
@@ -148,6 +157,9 @@ mergeInto(LibraryManager.library, {
                     WebInput.wake = null;
                     resume(0);
                 }, timeoutMs);
+            }
+            if (Module['onWait']) {
+                Module['onWait']();
             }
         });
     },

@@ -5,7 +5,9 @@ terminal's settings are the same after the run as before it.
 (Command line: tests/harness.py.)"""
 import sys
 
-from harness import BANNER, DAY_PROMPT, INFO_PAGE, ProgramRun, case, closing, date_entry, main
+from harness import BANNER, DAY_PROMPT, INFO_PAGE, ProgramRun, case, check, closing, date_entry, \
+    main
+from tmux_pane import Pane, process_state, session_members, wait_until
 
 
 @case
@@ -59,6 +61,37 @@ def stop_out_of_range(program):
     run = ProgramRun(program, 80, 25)
     run.pane.type("4\r1\r3\r40000\r")
     run.expect_stop(201, BANNER + ["4"] + date_entry("1", "3", "40000"))
+
+
+def sleepers(pids):
+    def name(pid):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                return f.read().strip()
+        except OSError:
+            return None
+
+    return [pid for pid in pids if name(pid) == "sleep"]
+
+
+@case
+def closed_pane_leaves_nothing_running(program):
+    # Around the program, two processes a hang-up does not end: a writer
+    # into it in the shell's own process group, and a reader of its output
+    # that ignores SIGHUP. Closing the pane must end them with the rest.
+    pane = Pane(program.command, command="(exec sleep 100000) | {program} | "
+                                         "(trap '' HUP; exec sleep 100000)")
+    pane.pid()
+
+    def all_started():
+        members = session_members(pane.session)
+        return members if len(sleepers(members)) == 2 else None
+
+    members = wait_until(all_started, "the writer and the reader to start")
+    pane.close()
+    left = [pid for pid in members if process_state(pid) not in (None, "Z")]
+    check(not left, f"still running after the pane closed: {left} of {members}")
+    return f"{len(members)} processes of the pane, none left"
 
 
 if __name__ == "__main__":

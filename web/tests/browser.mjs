@@ -1,6 +1,8 @@
 // What the browser tests share: a static server for the site on
-// 127.0.0.1, headless Chromium driven by puppeteer-core, and the program's
-// screen read back from the xterm.js terminal's buffer.
+// 127.0.0.1, headless Chromium driven by puppeteer-core, the program's
+// screen read back from the xterm.js terminal's buffer, and the program's
+// texts from the fixtures in tests/screens. Every test file opens with one
+// import from here and one suite() for its tests.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -8,6 +10,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before, describe, it } from "node:test";
 
 import puppeteer from "puppeteer-core";
 
@@ -19,14 +22,16 @@ const SCREENS = process.env.QV_SCREENS ?? path.join(SOURCE, "tests/screens");
 
 // Long enough for a loaded machine; every wait ends as soon as its
 // condition holds.
-const DEADLINE_MS = 10000;
+export const DEADLINE_MS = 10000;
 
-const CONTENT_TYPES = {
+export const CONTENT_TYPES = {
     ".html": "text/html; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
     ".css": "text/css; charset=utf-8",
     ".wasm": "application/wasm",
-    ".ttf": "font/ttf",
+    ".woff2": "font/woff2",
+    ".svg": "image/svg+xml",
+    ".webmanifest": "application/manifest+json",
     ".txt": "text/plain; charset=utf-8",
 };
 
@@ -35,23 +40,67 @@ export function fixture(name) {
     return fs.readFileSync(path.join(SCREENS, name), "utf8").split("\n").slice(0, -1);
 }
 
-export function serveSite() {
+// The program's texts by name, from the lines "name |text|" of texts.txt.
+function readTexts() {
+    const texts = {};
+    for (const line of fixture("texts.txt")) {
+        const entry = line.match(/^(\w+)\s+\|(.*)\|$/);
+        if (entry) {
+            texts[entry[1]] = entry[2];
+        }
+    }
+    return texts;
+}
+
+export const BANNER = fixture("banner.txt");
+export const INFO_PAGE = fixture("info_page.txt");
+export const TEXT = readTexts();
+
+// A static server for a site folder, as a plain web server serves one: the
+// .br or .gz beside a file when the browser takes it. Every request's path
+// is kept in served.
+export function serveSite(site = SITE, port = 0) {
+    const served = [];
+    const sockets = new Set();
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
-        const file = path.join(SITE, name === "/" ? "index.html" : name);
-        if (!file.startsWith(SITE + path.sep) || !fs.existsSync(file)) {
+        served.push(name);
+        const file = path.join(site, name === "/" ? "index.html" : name);
+        if (!file.startsWith(site + path.sep) || !fs.existsSync(file)) {
             response.writeHead(404).end();
             return;
         }
         const type = CONTENT_TYPES[path.extname(file)] ?? "application/octet-stream";
-        response.writeHead(200, { "Content-Type": type });
-        response.end(fs.readFileSync(file));
+        const accepted = request.headers["accept-encoding"] ?? "";
+        const headers = { "Content-Type": type, "Cache-Control": "no-cache" };
+        let body = file;
+        for (const [encoding, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+            if (accepted.includes(encoding) && fs.existsSync(file + suffix)) {
+                headers["Content-Encoding"] = encoding;
+                body = file + suffix;
+                break;
+            }
+        }
+        response.writeHead(200, headers);
+        response.end(fs.readFileSync(body));
+    });
+    server.on("connection", (socket) => {
+        sockets.add(socket);
+        socket.on("close", () => sockets.delete(socket));
     });
     return new Promise((resolve) => {
-        server.listen(0, "127.0.0.1", () => {
+        server.listen(port, "127.0.0.1", () => {
             resolve({
                 url: `http://127.0.0.1:${server.address().port}/`,
-                close: () => new Promise((done) => server.close(done)),
+                served,
+                // Ends every connection too: the site is gone at once.
+                close: () =>
+                    new Promise((done) => {
+                        server.close(done);
+                        for (const socket of sockets) {
+                            socket.destroy();
+                        }
+                    }),
             });
         });
     });
@@ -95,19 +144,32 @@ export async function openBrowser() {
     };
 }
 
-// A tab with the program running, its window the given size (the page's
-// 80 by 25 by default). requests lists every address the tab asked for.
-export async function openProgram(browser, server, size = {}) {
+export const DESKTOP = { width: 1000, height: 760 };
+
+// A tab on the page, not waiting for the program: the window size of the
+// browser (DESKTOP by default), the terminal's size asked in the address
+// (size.cols, size.rows), and a function to run on the tab before the page
+// loads. requests lists every address the tab asked for.
+export async function openTab(browser, server, { size = {}, viewport = DESKTOP, prepare } = {}) {
     const page = await browser.newPage();
-    await page.setViewport({ width: 1000, height: 760 });
+    await page.setViewport(viewport);
     const requests = [];
     page.on("request", (request) => requests.push(request.url()));
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
+    await prepare?.(page);
     const query = size.cols ? `?cols=${size.cols}&rows=${size.rows}` : "";
-    await page.goto(server.url + query);
-    await page.waitForFunction(() => window.quorbistelmaventuro?.runs >= 1);
+    // Not waiting for the load event: a file that never comes holds it.
+    await page.goto(server.url + query, { waitUntil: "domcontentloaded" });
     return { page, requests, errors };
+}
+
+// A tab with the program running, its window the given size (as large as
+// the page has room for, 80 by 25 at most, by default).
+export async function openProgram(browser, server, size = {}, options = {}) {
+    const tab = await openTab(browser, server, { size, ...options });
+    await tab.page.waitForFunction(() => window.quorbistelmaventuro?.runs >= 1, { timeout: DEADLINE_MS });
+    return tab;
 }
 
 // The rows of the terminal, trailing blanks dropped (written or not, as
@@ -174,38 +236,48 @@ export async function typeLine(page, text) {
 
 // The rows of the date entry, each value typed in full.
 export function dateEntry(day, month, year) {
-    return ["", `Giorno (gg): ${day}`, `Mese (in numeri - mm): ${month}`, `Anno (aaaa): ${year}`];
+    return ["", TEXT.day_prompt + day, TEXT.month_prompt + month, TEXT.year_prompt + year];
 }
 
-// The result line and the closing prompt, for a weekday name.
-export function closing(name) {
-    return [`Giorno della settimana: ${name}`, "", "Premi INVIO per uscire."];
+// The result line and the closing prompt, for a weekday's name in TEXT.
+export function closing(weekday) {
+    return [TEXT.result_label + TEXT[weekday], "", TEXT.closing_prompt];
 }
 
 // What a window shows of a transcript (one row a line, the cursor's row
-// last) once long lines have wrapped and the top has scrolled away.
-// A line exactly as wide as the window would leave an empty row after
-// it; the transcripts here have none.
+// last) once long lines have wrapped and the top has scrolled away. A
+// line exactly as wide as the window (or a multiple of it) wraps after its
+// last column, so an empty row follows it; the cursor's row, last, is
+// still being written.
 export function windowOf(lines, columns, rows) {
     const wrapped = [];
-    for (const line of lines) {
+    lines.forEach((line, index) => {
         for (let start = 0; start === 0 || start < line.length; start += columns) {
             wrapped.push(line.slice(start, start + columns).trimEnd());
         }
-    }
+        if (line.length > 0 && line.length % columns === 0 && index < lines.length - 1) {
+            wrapped.push("");
+        }
+    });
     return wrapped.slice(-rows);
 }
 
-// One browser for the tests of a file, and a server for the site.
-export function withBrowser(hooks) {
+// The tests of a file: one browser for them all, and a server for the
+// site, handed to define as { browser, server } once they are open.
+export function suite(name, define) {
     const shared = {};
-    hooks.before(async () => {
-        shared.server = await serveSite();
-        Object.assign(shared, await openBrowser());
-    });
-    hooks.after(async () => {
-        await shared.close?.();
-        await shared.server?.close();
+    describe(name, () => {
+        before(async () => {
+            shared.server = await serveSite();
+            Object.assign(shared, await openBrowser());
+        });
+        after(async () => {
+            await shared.close?.();
+            await shared.server?.close();
+        });
+        define(shared);
     });
     return shared;
 }
+
+export { assert, it };

@@ -1,24 +1,8 @@
 // The dialogue in the page, screen by screen, as the tmux tests check the
 // native program: the same expected screens, cell by cell with the cursor.
-import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
 
-import {
-    closing,
-    dateEntry,
-    exitStatus,
-    expectScreen,
-    fixture,
-    openProgram,
-    type,
-    typeLine,
-    withBrowser,
-} from "./browser.mjs";
+import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, INFO_PAGE, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
 
-const BANNER = fixture("banner.txt");
-const INFO_PAGE = fixture("info_page.txt");
-
-const shared = withBrowser({ before, after });
 
 async function start(size) {
     const { page, errors } = await openProgram(shared.browser, shared.server, size);
@@ -26,13 +10,13 @@ async function start(size) {
     return { page, errors };
 }
 
-describe("dialogue", () => {
+const shared = suite("dialogue", () => {
     it("runs choice 4 with 15, 10, 1582 to Friday and ends on Space with status 0", async () => {
         const { page, errors } = await start();
         for (const line of ["4", "15", "10", "1582"]) {
             await typeLine(page, line);
         }
-        const screen = [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("Venerdi'")];
+        const screen = [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("friday")];
         await expectScreen(page, screen, { column: 1, row: 20 });
         await type(page, [" "]);
         assert.deepEqual(await exitStatus(page), { code: 0, status: "Programma terminato (codice 0)" });
@@ -43,11 +27,11 @@ describe("dialogue", () => {
     it("shows the information page for choice 5, then two empty lines before the day prompt", async () => {
         const { page } = await start({ cols: 80, rows: 40 });
         await typeLine(page, "5");
-        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, "", "Giorno (gg):"], { column: 14, row: 32 });
+        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, "", TEXT.day_prompt.trimEnd()], { column: 14, row: 32 });
         for (const line of ["1", "3", "2000"]) {
             await typeLine(page, line);
         }
-        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, ...dateEntry(1, 3, 2000), ...closing("Mercoledi'")], {
+        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, ...dateEntry(1, 3, 2000), ...closing("wednesday")], {
             column: 1,
             row: 38,
         });
@@ -56,7 +40,7 @@ describe("dialogue", () => {
     it("takes 12 from the rest of the choice line \"5 12\" and waits for the month on the same row", async () => {
         const { page } = await start({ cols: 80, rows: 40 });
         await typeLine(page, "5 12");
-        await expectScreen(page, [...BANNER, "5 12", ...INFO_PAGE, "", "Giorno (gg): Mese (in numeri - mm):"], {
+        await expectScreen(page, [...BANNER, "5 12", ...INFO_PAGE, "", TEXT.day_prompt + TEXT.month_prompt.trimEnd()], {
             column: 37,
             row: 32,
         });
@@ -69,7 +53,7 @@ describe("dialogue", () => {
         await type(page, ["1", "9", "ArrowLeft", "5", "Enter"]);
         // Esc erases the whole line, the part right of the cursor too.
         await type(page, ["7", "7", "ArrowLeft", "Escape"]);
-        await expectScreen(page, [...BANNER, "4", "", "Giorno (gg): 15", "Mese (in numeri - mm):"], {
+        await expectScreen(page, [...BANNER, "4", "", TEXT.day_prompt + "15", TEXT.month_prompt.trimEnd()], {
             column: 24,
             row: 15,
         });
@@ -77,7 +61,7 @@ describe("dialogue", () => {
         await type(page, ["1", "3", "ArrowLeft", "Backspace", "End", "Backspace", "0", "Enter"]);
         // Home, then typing overwrites the first digit; End goes back.
         await type(page, ["9", "5", "8", "Home", "1", "End", "2", "Enter"]);
-        await expectScreen(page, [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("Venerdi'")], {
+        await expectScreen(page, [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("friday")], {
             column: 1,
             row: 20,
         });
@@ -88,17 +72,14 @@ describe("dialogue", () => {
         {
             name: "writes the month line for month 13 and goes on to a result",
             date: [1, 13, 2000],
-            lines: ["Il mese risulta essere sbagliato."],
-            weekday: "Domenica",
+            lines: [TEXT.invalid_month_line],
+            weekday: "sunday",
         },
         {
             name: "writes the two warning lines for the year 1500 before the result",
             date: [1, 3, 1500],
-            lines: [
-                "Per gli anni inferiori alla riforma gregoriana (1582)",
-                "il programma fornisce una risposta sbagliata.",
-            ],
-            weekday: "Lunedi'",
+            lines: [TEXT.pre_reform_line, TEXT.wrong_answer_line],
+            weekday: "monday",
         },
     ];
     for (const { name, date, lines, weekday } of messageCases) {

@@ -1,12 +1,9 @@
 // The key wait costs nothing: while the program waits at the closing
 // prompt the page runs no script and no timer, and the key still ends it.
-import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { closing, dateEntry, exitStatus, expectScreen, fixture, openProgram, type, typeLine, withBrowser } from "./browser.mjs";
+import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, it, openProgram, suite, type, typeLine } from "./browser.mjs";
 
-const BANNER = fixture("banner.txt");
 const WAIT_MS = 5000;
 const SCRIPT_LIMIT_MS = 5;
 // What a trace records of scripts, timers and animation frames run by the page.
@@ -21,21 +18,19 @@ const ACTIVITY = new Set([
     "FireIdleCallback",
 ]);
 
-const shared = withBrowser({ before, after });
-
 async function scriptSeconds(session) {
     const { metrics } = await session.send("Performance.getMetrics");
     return metrics.find((metric) => metric.name === "ScriptDuration").value;
 }
 
-describe("key wait", () => {
+suite("key wait", (shared) => {
     it("runs no script and no timer for 5 s at the closing prompt", async () => {
         const { page } = await openProgram(shared.browser, shared.server);
         await expectScreen(page, BANNER);
         for (const line of ["4", "15", "10", "1582"]) {
             await typeLine(page, line);
         }
-        await expectScreen(page, [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("Venerdi'")], {
+        await expectScreen(page, [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("friday")], {
             column: 1,
             row: 20,
         });

@@ -1,27 +1,11 @@
 // The page around the program: its texts, the focus, what it loads, the
 // glyphs of the PC pictures, the button for a new run; and the screenshot
 // of a complete run.
-import assert from "node:assert/strict";
 import path from "node:path";
-import { after, before, describe, it } from "node:test";
 
-import {
-    closing,
-    dateEntry,
-    exitStatus,
-    expectScreen,
-    fixture,
-    openProgram,
-    SITE,
-    type,
-    typeLine,
-    withBrowser,
-} from "./browser.mjs";
+import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, it, openProgram, SITE, suite, TEXT, type, typeLine } from "./browser.mjs";
 
-const BANNER = fixture("banner.txt");
 const SCREENSHOT = process.env.QV_SCREENSHOT ?? path.join(SITE, "../web.png");
-
-const shared = withBrowser({ before, after });
 
 function pageTexts(page) {
     return page.evaluate(() => ({
@@ -36,7 +20,7 @@ function pageTexts(page) {
     }));
 }
 
-describe("page", () => {
+suite("page", (shared) => {
     it("shows the program in Italian, with the focus on the terminal and nothing loaded from elsewhere", async () => {
         const { page, requests, errors } = await openProgram(shared.browser, shared.server);
         await expectScreen(page, BANNER);
@@ -47,7 +31,7 @@ describe("page", () => {
             status: "Programma in esecuzione",
             button: "Nuova esecuzione",
             focused: true,
-            font: '"Quorbistelmaventuro Mono", monospace',
+            font: '"Quorbistelmaventuro Mono", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", monospace',
             fontLoaded: true,
         });
         const elsewhere = requests.filter((url) => !url.startsWith(shared.server.url) && !url.startsWith("data:"));
@@ -79,17 +63,19 @@ describe("page", () => {
                 return write(data, done);
             };
         });
-        const takeWrites = () => page.evaluate(() => window.writes.splice(0));
+        // The page's own writes of nothing, which mark where the program
+        // waits, carry no output.
+        const takeWrites = async () => (await page.evaluate(() => window.writes.splice(0))).filter((write) => write !== "");
         // The echo of a key is one operation.
         await type(page, ["4"]);
         await expectScreen(page, [...BANNER, "4"]);
         assert.deepEqual(await takeWrites(), ["4"]);
         // The prompt is one more, whatever number of cells it fills.
         await type(page, ["Enter"]);
-        await expectScreen(page, [...BANNER, "4", "", "Giorno (gg):"]);
+        await expectScreen(page, [...BANNER, "4", "", TEXT.day_prompt.trimEnd()]);
         assert.deepEqual(
-            (await takeWrites()).filter((write) => write.includes("Giorno")),
-            ["Giorno (gg): "],
+            (await takeWrites()).filter((write) => write.includes(TEXT.day_prompt)),
+            [TEXT.day_prompt],
         );
     });
 
@@ -107,7 +93,7 @@ describe("page", () => {
         for (const line of ["4", "1", "1", "2000"]) {
             await typeLine(page, line);
         }
-        await expectScreen(page, [...BANNER, "4", ...dateEntry(1, 1, 2000), ...closing("Sabato")]);
+        await expectScreen(page, [...BANNER, "4", ...dateEntry(1, 1, 2000), ...closing("saturday")]);
         await type(page, ["Enter"]);
         assert.deepEqual(await exitStatus(page), { code: 0, status: "Programma terminato (codice 0)" });
         assert.equal(await page.evaluate(() => window.quorbistelmaventuro.runs), 2);
@@ -119,7 +105,7 @@ describe("page", () => {
         for (const line of ["4", "15", "10", "1582"]) {
             await typeLine(page, line);
         }
-        await expectScreen(page, [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("Venerdi'")]);
+        await expectScreen(page, [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("friday")]);
         await type(page, ["Enter"]);
         assert.equal((await exitStatus(page)).code, 0);
         const box = await page.$eval("main", (main) => main.getBoundingClientRect().toJSON());

@@ -1,29 +1,14 @@
 // Run-time stops in the page: the report at the cursor, right after the
 // typed line, the status line and the exit status; and the report's place,
 // resolved with the DWARF of the debug build, names the failed check.
-import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, it } from "node:test";
 
-import {
-    dateEntry,
-    exitStatus,
-    expectScreen,
-    fixture,
-    openProgram,
-    readScreen,
-    SITE,
-    typeLine,
-    withBrowser,
-} from "./browser.mjs";
+import { assert, BANNER, dateEntry, exitStatus, expectScreen, it, openProgram, readScreen, SITE, suite, TEXT, typeLine } from "./browser.mjs";
 
-const BANNER = fixture("banner.txt");
 const DEBUG_WASM = process.env.QV_DEBUG_WASM ?? path.join(SITE, "../quorbistelmaventuro.debug.wasm");
 const SYMBOLIZER = process.env.QV_SYMBOLIZER ?? "llvm-symbolizer";
-
-const shared = withBrowser({ before, after });
 
 // Types the lines, then expects the screen to end in the stop report of
 // the number right below them, and answers the report's 8 digits.
@@ -39,13 +24,14 @@ async function stopAfter(lines, number, rows) {
     });
     // The terminal shows what it is given in its own time; a report that
     // never comes fails below, with the row that stands there.
-    const reportShown = (row) =>
-        window.quorbistelmaventuro.terminal.buffer.active.getLine(row).translateToString().startsWith("Runtime error ");
-    await page.waitForFunction(reportShown, { timeout: 10000 }, rows.length).catch(() => {});
+    const reportShown = (row, start) =>
+        window.quorbistelmaventuro.terminal.buffer.active.getLine(row).translateToString().startsWith(start);
+    await page.waitForFunction(reportShown, { timeout: 10000 }, rows.length, TEXT.report_start).catch(() => {});
     const report = (await readScreen(page)).rows[rows.length];
-    const place = report.match(/^Runtime error \d+ at \$([0-9A-F]{8})$/)?.[1];
+    const place = report.match(new RegExp(`^${TEXT.report_start}\\d+ at \\$([0-9A-F]{8})$`))?.[1];
     assert.ok(place, `no stop report in "${report}"`);
-    await expectScreen(page, [...rows, `Runtime error ${number} at $${place}`, `  $${place}`, ""], {
+    const reportRows = [TEXT.report_start + number + TEXT.report_place + place, TEXT.report_second_line + place];
+    await expectScreen(page, [...rows, ...reportRows, ""], {
         column: 1,
         row: rows.length + 4,
     });
@@ -79,7 +65,7 @@ const STOPS = [
     { lines: ["4", "32767", "12", "2000"], number: 201, name: "calendar::day_number", file: "weekday.cpp", check: /check_range16\(/ },
 ];
 
-describe("run-time stops", () => {
+const shared = suite("run-time stops", () => {
     const places = new Map(); // place -> the check it names
 
     for (const stop of STOPS) {

@@ -1,0 +1,176 @@
+// Every failure says in Italian what happened and what to do, the status
+// line never says the program runs when it does not, and the button is
+// disabled while it cannot work: no WebAssembly, the page opened as a
+// file, each file that does not come, a .wasm that does not compile, no
+// JavaScript. A font that does not come leaves a local one, and the
+// program runs; an exception during a run ends it with its own status,
+// and the button starts a clean run.
+import path from "node:path";
+
+import {
+    assert,
+    BANNER,
+    DEADLINE_MS,
+    exitStatus,
+    expectScreen,
+    it,
+    openProgram,
+    openTab,
+    SITE,
+    suite,
+    TEXT,
+    typeLine,
+} from "./browser.mjs";
+
+// The page once it has given up: its status, the button, what it shows.
+async function givenUp(page) {
+    await page.waitForFunction(() => window.quorbistelmaventuro?.failure, { timeout: DEADLINE_MS });
+    return page.evaluate(() => ({
+        status: document.getElementById("stato").textContent,
+        disabled: document.getElementById("nuova-esecuzione").disabled,
+        runs: window.quorbistelmaventuro.runs,
+    }));
+}
+
+// Answers the requests for one file of the site as the failure has it.
+function failRequests(name, answer) {
+    return async (page) => {
+        await page.setRequestInterception(true);
+        page.on("request", (request) => {
+            if (new URL(request.url()).pathname === "/" + name) {
+                answer(request);
+            } else {
+                request.continue();
+            }
+        });
+    };
+}
+
+const notFound = (request) => request.respond({ status: 404, contentType: "text/plain", body: "" });
+
+const FAILURES = [
+    {
+        name: "no WebAssembly",
+        prepare: (page) => page.evaluateOnNewDocument(() => delete window.WebAssembly),
+        says: /non esegue WebAssembly.*browser aggiornato/,
+    },
+    ...["quorbistelmaventuro.wasm", "quorbistelmaventuro.js", "xterm.js"].map((name) => ({
+        name: `${name} not found`,
+        prepare: failRequests(name, notFound),
+        says: new RegExp(`Impossibile caricare ${name.replace(".", "\\.")}.*ricarica la pagina`),
+    })),
+    {
+        name: "the connection lost on the .wasm",
+        prepare: failRequests("quorbistelmaventuro.wasm", (request) => request.abort("connectionreset")),
+        says: /Impossibile caricare quorbistelmaventuro\.wasm \(connessione non riuscita\)/,
+    },
+    {
+        name: "a .wasm that does not compile",
+        prepare: failRequests("quorbistelmaventuro.wasm", (request) =>
+            request.respond({ status: 200, contentType: "application/wasm", body: "\0asm not a module" }),
+        ),
+        says: /quorbistelmaventuro\.wasm non è un programma WebAssembly valido.*ricarica la pagina/,
+    },
+];
+
+suite("failures", (shared) => {
+    for (const failure of FAILURES) {
+        it(`says what to do with ${failure.name}, the button disabled`, async () => {
+            const { page } = await openTab(shared.browser, shared.server, { prepare: failure.prepare });
+            const shown = await givenUp(page);
+            assert.match(shown.status, failure.says);
+            assert.doesNotMatch(shown.status, /in esecuzione/);
+            assert.equal(shown.disabled, true);
+            assert.equal(shown.runs, 0);
+        });
+    }
+
+    it("says how to serve the folder when opened as a file", async () => {
+        const page = await shared.browser.newPage();
+        await page.goto("file://" + path.join(SITE, "index.html"));
+        const shown = await givenUp(page);
+        assert.match(shown.status, /aperta come file.*python3 -m http\.server.*nella cartella/);
+        assert.equal(shown.disabled, true);
+    });
+
+    it("says that page.js did not come", async () => {
+        const { page } = await openTab(shared.browser, shared.server, { prepare: failRequests("page.js", notFound) });
+        await page.waitForFunction(() => document.getElementById("stato").textContent !== "", { timeout: DEADLINE_MS });
+        const status = await page.$eval("#stato", (element) => element.textContent);
+        assert.match(status, /Impossibile caricare page\.js.*ricarica la pagina/);
+        assert.equal(await page.$eval("#nuova-esecuzione", (button) => button.disabled), true);
+    });
+
+    it("asks for JavaScript without it, and claims no loading", async () => {
+        const page = await shared.browser.newPage();
+        await page.setJavaScriptEnabled(false);
+        await page.goto(shared.server.url);
+        const shown = await page.evaluate(() => ({
+            text: document.body.innerText,
+            disabled: document.getElementById("nuova-esecuzione").disabled,
+        }));
+        assert.match(shown.text, /ha bisogno di JavaScript.*attiva JavaScript/);
+        assert.doesNotMatch(shown.text, /Caricamento|in esecuzione/);
+        assert.equal(shown.disabled, true);
+    });
+
+    const fontFailures = [
+        { name: "does not come", answer: notFound },
+        { name: "never comes", answer: () => {} },
+    ];
+    for (const { name, answer } of fontFailures) {
+        it(`runs on a local monospace font when its own ${name}, and says so`, async () => {
+            await fallsBackToLocalFont(answer);
+        });
+    }
+
+    async function fallsBackToLocalFont(answer) {
+        const { page } = await openProgram(shared.browser, shared.server, {}, {
+            prepare: failRequests("DejaVuSansMono.woff2", answer),
+        });
+        await expectScreen(page, BANNER);
+        const shown = await page.evaluate(() => ({
+            font: window.quorbistelmaventuro.terminal.options.fontFamily,
+            status: document.getElementById("stato").textContent,
+        }));
+        assert.doesNotMatch(shown.font, /Quorbistelmaventuro Mono/);
+        assert.match(shown.font, /monospace$/);
+        assert.match(shown.status, /^Programma in esecuzione \(il carattere del terminale non si è caricato/);
+        await typeLine(page, "abc");
+        assert.equal((await exitStatus(page)).code, 106);
+    }
+
+    it("ends a run on an exception with its own status, and starts a clean one with the button", async () => {
+        const { page, errors } = await openProgram(shared.browser, shared.server);
+        await expectScreen(page, BANNER);
+        // The terminal refuses the next prompt, as a page fault would.
+        await page.evaluate((prompt) => {
+            const terminal = window.quorbistelmaventuro.terminal;
+            const write = terminal.write.bind(terminal);
+            terminal.write = (data, done) => {
+                if (new TextDecoder().decode(data).includes(prompt)) {
+                    terminal.write = write;
+                    throw new Error("scrittura rifiutata");
+                }
+                return write(data, done);
+            };
+        }, TEXT.day_prompt);
+        await typeLine(page, "4");
+        await page.waitForFunction(() => !window.quorbistelmaventuro.running, { timeout: DEADLINE_MS });
+        const shown = await page.evaluate(() => ({
+            status: document.getElementById("stato").textContent,
+            exitStatus: window.quorbistelmaventuro.exitStatus,
+            disabled: document.getElementById("nuova-esecuzione").disabled,
+        }));
+        assert.match(shown.status, /si è fermato per un errore imprevisto.*scrittura rifiutata.*Nuova esecuzione/);
+        assert.equal(shown.exitStatus, null);
+        assert.equal(shown.disabled, false);
+        assert.deepEqual(errors, []);
+
+        await page.click("#nuova-esecuzione");
+        await expectScreen(page, BANNER, { column: 1, row: 12 });
+        assert.equal(await page.$eval("#stato", (element) => element.textContent), "Programma in esecuzione");
+        await typeLine(page, "4");
+        await expectScreen(page, [...BANNER, "4", "", TEXT.day_prompt.trimEnd()]);
+    });
+});

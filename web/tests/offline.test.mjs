@@ -1,0 +1,90 @@
+// Offline after the first visit, and installable: the service worker keeps
+// the site's files, the page runs with its server gone, a new site
+// replaces the kept one; the manifest names the program and its icon.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+import { assert, BANNER, DEADLINE_MS, expectScreen, it, openBrowser, serveSite, SITE, suite, typeLine } from "./browser.mjs";
+
+// A copy of the site, to be changed as a new build would change it.
+function copySite() {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), "qv-site-"));
+    fs.cpSync(SITE, copy, { recursive: true });
+    for (const name of fs.readdirSync(copy).filter((name) => /\.(gz|br)$/.test(name))) {
+        fs.rmSync(path.join(copy, name));
+    }
+    return copy;
+}
+
+async function visit(browser, server) {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.quorbistelmaventuro?.runs >= 1, { timeout: DEADLINE_MS });
+    // The worker takes the page over once it has kept every file.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: DEADLINE_MS });
+    return page;
+}
+
+function cacheNames(page) {
+    return page.evaluate(() => caches.keys());
+}
+
+suite("offline", (shared) => {
+    it("runs with the network off after one visit, and a new site replaces the kept one", async () => {
+        const site = copySite();
+        const { browser, close } = await openBrowser();
+        // The same port for both servers: the site's origin stays.
+        let server = await serveSite(site);
+        try {
+            const page = await visit(browser, server);
+            const [cache] = await cacheNames(page);
+            assert.match(cache, /^quorbistelmaventuro-/);
+            const port = new URL(server.url).port;
+            await server.close();
+
+            await page.reload();
+            await page.waitForFunction(() => window.quorbistelmaventuro?.runs >= 1, { timeout: DEADLINE_MS });
+            await expectScreen(page, BANNER);
+            await typeLine(page, "abc");
+            await page.waitForFunction(() => window.quorbistelmaventuro.exitStatus === 106, { timeout: DEADLINE_MS });
+
+            // A new build: another heading, another version of the worker.
+            const index = path.join(site, "index.html");
+            fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("<h1>Quorbistelmaventuro</h1>", "<h1>Nuova versione</h1>"));
+            const worker = path.join(site, "sw.js");
+            fs.writeFileSync(worker, fs.readFileSync(worker, "utf8").replace(/const VERSION = "([^"]+)"/, 'const VERSION = "$1-nuova"'));
+            server = await serveSite(site, Number(port));
+            await page.reload();
+            await page.waitForFunction(async () => (await caches.keys()).some((name) => name.endsWith("-nuova")), {
+                timeout: DEADLINE_MS,
+            });
+            await page.waitForFunction(async () => (await caches.keys()).length === 1, { timeout: DEADLINE_MS });
+            await page.reload();
+            assert.equal(await page.$eval("h1", (heading) => heading.textContent), "Nuova versione");
+        } finally {
+            await server.close();
+            await close();
+            fs.rmSync(site, { recursive: true, force: true });
+        }
+    });
+
+    it("is installable: Chromium finds nothing missing, the manifest names the program and its icon", async () => {
+        const page = await visit(shared.browser, shared.server);
+        const session = await page.createCDPSession();
+        const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+        assert.deepEqual(installabilityErrors, []);
+        const { errors } = await session.send("Page.getAppManifest");
+        assert.deepEqual(errors, []);
+
+        const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.webmanifest"), "utf8"));
+        assert.equal(manifest.name, "Quorbistelmaventuro");
+        assert.equal(manifest.lang, "it");
+        assert.equal(manifest.display, "standalone");
+        const [icon] = manifest.icons;
+        assert.equal(icon.type, "image/svg+xml");
+        assert.match(fs.readFileSync(path.join(SITE, icon.src), "utf8"), /^<svg [^>]*viewBox="0 0 16 16"/);
+        const index = fs.readFileSync(path.join(SITE, "index.html"), "utf8");
+        assert.match(index, /<link rel="manifest" href="manifest\.webmanifest">/);
+    });
+});
