@@ -61,12 +61,24 @@ void show_byte(std::uint8_t byte) {
     }
 }
 
+// An operation that fails leaves its number for the caller's check_io. The
+// first failure stands: a read whose echo could not be written has failed
+// by the write, whatever its token turns out to be.
+void fail_operation(std::uint16_t number) {
+    if (run_time::pending_io_error() == 0) {
+        run_time::set_io_error(number);
+    }
+}
+
 // Ends an operation: the screen shows what it drew, the cursor where it is.
+// Output the platform could not write is a failed write, not a success.
 void end_operation() {
     if (layer.cells) {
         platform::set_cursor(layer.cursor);
     }
-    platform::flush();
+    if (!platform::flush()) {
+        fail_operation(run_time::ERROR_WRITE_FAILED);
+    }
 }
 
 void show_output() {
@@ -338,7 +350,7 @@ std::int32_t read_integer() {
     const ParsedNumber number =
         number_syntax::parse_number(layer.input_buffer + start, layer.read_position - start);
     if (!number.valid) {
-        run_time::set_io_error(run_time::ERROR_INVALID_NUMBER);
+        fail_operation(run_time::ERROR_INVALID_NUMBER);
     }
     return number.value;
 }

@@ -3,15 +3,15 @@
 // key. None of them hands back an error: a failure leaves a pending I/O error
 // number that the caller's check_io turns into a run-time stop.
 //
+// Two failures leave a number: a token that is not a number (106, by
+// read_integer) and a write the output did not take (101, by any operation
+// that shows something: the output is a full disk or a closed handle).
 // Callers follow every operation with check_io, but clear_screen and
-// wait_key, which cannot fail. Since no operation answers whether it
-// worked, that check is the only way a failure ends the run, and right
-// after the operation is the only moment when it ends the run before
-// anything further is written or read, with the place of that operation in
-// the report. So the check follows every operation that can fail, also
-// those that leave nothing pending today (only read_integer does, for a
-// token that is not a number): an operation that learns to fail needs no
-// caller changed.
+// wait_key. Since no operation answers whether it worked, that check is
+// the only way a failure ends the run, and right after the operation is the
+// only moment when it ends the run before anything further is written or
+// read, with the place of that operation in the report. A clear_screen that
+// fails leaves its 101 for the check after the next write.
 #pragma once
 
 #include <cstdint>

@@ -52,6 +52,7 @@ std::uint16_t pending_io_error();
 
 // Error numbers the system can stop with.
 inline constexpr std::uint16_t ERROR_END_OF_INPUT = 100;
+inline constexpr std::uint16_t ERROR_WRITE_FAILED = 101; // a write the output did not take
 inline constexpr std::uint16_t ERROR_INVALID_NUMBER = 106;
 inline constexpr std::uint16_t ERROR_RANGE = 201;
 

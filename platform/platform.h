@@ -61,8 +61,11 @@ void scroll_up(std::uint8_t attribute);
 void pass_byte(std::uint8_t byte);
 
 // Ends one console operation: whatever it drew reaches the screen, and the
-// visible cursor stands where the last set_cursor put it.
-void flush();
+// visible cursor stands where the last set_cursor put it. Answers whether
+// the output took all of it: false when a write of the operation failed
+// (output to a full disk, a closed handle), which the console layer turns
+// into its pending I/O error.
+[[nodiscard]] bool flush();
 
 // Blocks until a key is pressed, without using the processor meanwhile.
 Key next_key();

@@ -445,4 +445,75 @@ TEST_F(EndOfInput, WaitKeyReturnsAtOnce) {
     EXPECT_EQ(mc::run([] { wait_key(); }), 0);
 }
 
+// ---------------------------------------------------------------- failed writes
+
+using FailedWrite = ConsoleTest;
+
+// Each operation that shows something leaves 101 when the output does not
+// take it; the number waits for the caller's check_io.
+TEST_F(FailedWrite, EveryOperationThatShowsLeaves101Pending) {
+    constexpr std::uint16_t FAILED = ERROR_WRITE_FAILED;
+    struct Case {
+        const char* what;
+        void (*operation)();
+        std::uint16_t on_cells;
+        std::uint16_t on_a_stream;
+    };
+    const Case cases[] = {
+        {"clear_screen, which a stream does not see", [] { clear_screen(); }, FAILED, 0},
+        {"write_line", [] { write_line("abc"); }, FAILED, FAILED},
+        {"write_text, which shows nothing yet", [] { write_text("abc"); }, 0, 0},
+        {"finish_write",
+         [] {
+             write_text("abc");
+             finish_write();
+         },
+         FAILED, FAILED},
+        {"read_integer, by its echo", [] { read_integer(); }, FAILED, FAILED},
+        {"wait_key, which shows nothing", [] { wait_key(); }, 0, 0},
+    };
+    for (const bool cells : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (cells ? " on cells" : " on a stream"));
+            mc::Setup setup = window_of(80, 25);
+            setup.cells = cells;
+            start(setup);
+            mc::fail_output_after_keys(0);
+            mc::type("7\r");
+            EXPECT_EQ(mc::run(c.operation), 0);
+            EXPECT_EQ(pending_io_error(), cells ? c.on_cells : c.on_a_stream);
+            EXPECT_EQ(mc::row_text(1), "");
+            EXPECT_EQ(mc::stream_output(), "");
+        }
+    }
+}
+
+// A token that is not a number, in a line whose echo could not be written:
+// the read failed first by the write, and the later failure does not
+// replace the first.
+TEST_F(FailedWrite, TheFirstFailureOfAReadStands) {
+    start();
+    mc::type("x\r");
+    mc::fail_output_after_keys(0);
+    EXPECT_EQ(mc::run([] { read_integer(); }), 0);
+    EXPECT_EQ(pending_io_error(), ERROR_WRITE_FAILED);
+}
+
+// check_io stops with 101; its report cannot be written either, and is
+// dropped without a trace.
+TEST_F(FailedWrite, CheckIoStopsWith101AndTheReportIsDropped) {
+    start();
+    write_line("shown");
+    mc::fail_output_after_keys(0);
+    EXPECT_EQ(mc::run([] {
+                  write_line("lost");
+                  check_io();
+              }),
+              ERROR_WRITE_FAILED);
+    EXPECT_EQ(mc::row_text(1), "shown");
+    EXPECT_EQ(mc::row_text(2), "");
+    expect_cursor(1, 2);
+    EXPECT_EQ(mc::stdout_output(), "");
+}
+
 } // namespace

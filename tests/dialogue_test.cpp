@@ -244,6 +244,52 @@ TEST_F(Dialogue, ShortWindowScrollsTheRunUp) {
     expect_screen(tail_of(with_page) + Rows{""}, 1, 25);
 }
 
+// The output fails in the middle of a run, as a disk that fills up: the
+// check after the failed operation stops the run with 101, so nothing after
+// it is read, and the report, which cannot be written either, is dropped.
+TEST_F(Dialogue, AFailedWriteStopsTheRunWith101AtTheNextCheck) {
+    const std::string keys = "4\r15\r10\r1582\r\r";
+    struct Case {
+        const char* what;
+        std::size_t keys_taken; // before the output fails
+        Rows kept;              // what the screen shows from before the failure
+        std::uint32_t cursor_column;
+        std::size_t keys_left;
+    };
+    const Case cases[] = {
+        {"from the start: the clearing is lost", 0, Rows(25, std::string(80, '#')), 1, 14},
+        {"at the line end of the choice", 2, banner() + Rows{"4"}, 2, 12},
+        {"at the echo of the day: its line is still read", 3, banner() + Rows{"4", "", DAY}, 14, 9},
+        {"after the year: the result is lost, the closing key left", 13,
+         banner() + Rows{"4"} + date_entry("15", "10", "1582"), 18, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(80, 25);
+        memory_console::type(keys);
+        memory_console::fail_output_after_keys(c.keys_taken);
+        EXPECT_EQ(run_program(), ERROR_WRITE_FAILED);
+        const auto cursor_row = c.keys_taken == 0 ? 1 : static_cast<std::uint32_t>(c.kept.size());
+        expect_screen(c.kept, c.cursor_column, cursor_row);
+        EXPECT_EQ(memory_console::keys_left(), c.keys_left);
+        EXPECT_EQ(memory_console::stdout_output(), "");
+    }
+}
+
+// Output to a file on a full disk: not a byte of the dialogue arrives, and
+// the run ends with 101 rather than 0.
+TEST_F(Dialogue, OutputToAFullDiskStopsWith101BeforeReadingAnything) {
+    memory_console::Setup setup;
+    setup.cells = false;
+    memory_console::reset(setup);
+    set_io_error(0);
+    memory_console::type("4\r15\r10\r1582\r\r");
+    memory_console::fail_output_after_keys(0);
+    EXPECT_EQ(run_program(), ERROR_WRITE_FAILED);
+    EXPECT_EQ(memory_console::stream_output(), "");
+    EXPECT_EQ(memory_console::keys_left(), 14u);
+}
+
 TEST(InfoPage, SeventeenLinesOfSixSentencesThenAnEmptyLine) {
     ASSERT_EQ(info_page().size(), std::size_t{INFO_PAGE_LINE_COUNT});
     for (int i = 0; i < INFO_PAGE_LINE_COUNT; ++i) {

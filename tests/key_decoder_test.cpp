@@ -164,6 +164,14 @@ const std::vector<Case>& terminal_cases() {
         {"\x1bOzk", {ch('k')}},
         {"\x1b[[Zk", {ch('k')}},
         {"\x1b[99999999999999~k", {ch('k')}},
+        {"\x1b[/Ax", {ch('x')}},    // an intermediate byte before the final one
+        {"\x1b[10~x", {ch('x')}},   // a number between the keys' numbers
+        {"\x1b[?1;2Rx", {ch('x')}}, // a private marker: a cursor report, not F3
+        {"\x1b[>1Ax", {ch('x')}},   // a private marker before a letter key's final
+        // A [ is a final byte too: after parameters, or after ESC O, it ends
+        // a sequence with no key, and what follows is typed bytes.
+        {"\x1b[1[A", {ch('A')}},
+        {"\x1bO[A", {ch('A')}},
         // A byte that cannot stand in a sequence breaks it off and counts.
         {"\x1b[1\r", {ch(13)}},
         {"\x1b[\x1b[A", {ext(72)}},

@@ -75,4 +75,19 @@ inline constexpr NumberToken NUMBER_TOKENS[] = {
     {"0x0x1", false, 0},
     {"5-", false, 0},
     {"\xe0", false, 0},
+    // A first byte just beside a sign, a prefix or a digit, or past ASCII.
+    {"!101", false, 0}, // the first byte above a blank
+    {"#101", false, 0}, // just below $
+    {"'17", false, 0},  // just above &
+    {"*5", false, 0},   // just below +
+    {",5", false, 0},   // between + and -
+    {".5", false, 0},   // just above -
+    {"/5", false, 0},   // just below 0
+    {":5", false, 0},   // just above 9
+    {"w5", false, 0},   // just below x
+    {"y5", false, 0},   // just above x
+    {"W5", false, 0},
+    {"Y5", false, 0},
+    {"\2005", false, 0}, // 0x80, then 5 (an octal escape ends after three digits)
+    {"\3775", false, 0}, // 0xFF, then 5
 };

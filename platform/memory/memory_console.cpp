@@ -11,6 +11,8 @@ struct Cell {
     std::uint8_t attribute;
 };
 
+constexpr std::size_t NEVER = static_cast<std::size_t>(-1);
+
 // The whole state of the in-memory console.
 struct MemoryConsole {
     memory_console::Setup setup;
@@ -22,9 +24,26 @@ struct MemoryConsole {
     void (*key_observer)() = nullptr;
     std::string stream_bytes;
     std::string stdout_bytes;
+    // The output fails once keys_taken reaches fail_after_keys.
+    std::size_t keys_taken = 0;
+    std::size_t fail_after_keys = NEVER;
+    // Something was drawn since the last flush, which a failed output
+    // loses: a flush with nothing to show, no cell and no move of the
+    // cursor, writes nothing, and so cannot fail.
+    bool drawn = false;
 };
 
 MemoryConsole console;
+
+bool output_failed() {
+    return console.keys_taken >= console.fail_after_keys;
+}
+
+// Whether a drawing operation reaches the cells.
+bool draw() {
+    console.drawn = true;
+    return !output_failed();
+}
 
 Cell& at(std::uint32_t column, std::uint32_t row) {
     return console.cells.at((row - 1) * console.setup.columns + (column - 1));
@@ -66,6 +85,10 @@ void reset(const Setup& new_setup) {
                          Cell{new_setup.fill, new_setup.fill_attribute});
     console.put_cursor = new_setup.cursor;
     console.shown_cursor = new_setup.cursor;
+}
+
+void fail_output_after_keys(std::size_t keys) {
+    console.fail_after_keys = keys;
 }
 
 void type(std::string_view bytes) {
@@ -133,6 +156,9 @@ Console open() {
 }
 
 void clear(std::uint8_t attribute) {
+    if (!draw()) {
+        return;
+    }
     for (std::uint32_t row = console.setup.window.top; row <= console.setup.window.bottom; ++row) {
         for (std::uint32_t column = console.setup.window.left; column <= console.setup.window.right;
              ++column) {
@@ -149,10 +175,16 @@ void set_cursor(Position position) {
 }
 
 void put(std::uint8_t byte, std::uint8_t attribute) {
+    if (!draw()) {
+        return;
+    }
     at(console.put_cursor.column, console.put_cursor.row) = {byte, attribute};
 }
 
 void scroll_up(std::uint8_t attribute) {
+    if (!draw()) {
+        return;
+    }
     const Window& w = console.setup.window;
     for (std::uint32_t row = w.top; row < w.bottom; ++row) {
         for (std::uint32_t column = w.left; column <= w.right; ++column) {
@@ -165,12 +197,26 @@ void scroll_up(std::uint8_t attribute) {
 }
 
 void pass_byte(std::uint8_t byte) {
+    if (!draw()) {
+        return;
+    }
     console.stream_bytes.push_back(static_cast<char>(byte));
 }
 
-void flush() {
+bool flush() {
     ++console.flushes;
-    console.shown_cursor = console.put_cursor;
+    const platform::Position put = console.put_cursor;
+    const platform::Position shown = console.shown_cursor;
+    const bool cursor_moved = put.column != shown.column || put.row != shown.row;
+    const bool lost = (console.drawn || cursor_moved) && output_failed();
+    console.drawn = false;
+    if (lost) {
+        return false;
+    }
+    if (!output_failed()) {
+        console.shown_cursor = put;
+    }
+    return true;
 }
 
 Key next_key() {
@@ -185,10 +231,14 @@ Key next_key() {
         return key; // stays closed: every later request sees the end too
     }
     console.script.pop_front();
+    ++console.keys_taken;
     return key;
 }
 
 bool write_stdout(const char* bytes, std::size_t count) {
+    if (output_failed()) {
+        return false;
+    }
     console.stdout_bytes.append(bytes, count);
     for (std::size_t i = 0; i < count; ++i) {
         if (console.setup.cells) {

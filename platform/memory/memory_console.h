@@ -40,6 +40,12 @@ void type(std::string_view bytes); // each byte a character key
 void press_extended(std::uint8_t code);
 void end_input(); // after the keys queued so far, the input is closed
 
+// Once that many keys have been taken (0: from the start), the output fails
+// as a full disk would: everything drawn after it is lost, and every plain
+// write and every flush with something to show (a cell, a byte of a stream,
+// a move of the cursor) answers a failure. reset() mends the output.
+void fail_output_after_keys(std::size_t keys);
+
 // Called at every key request, before the key is taken: lets a test look
 // at the layer's state at each step of a run. reset() removes it.
 void observe_keys(void (*observer)());

@@ -62,8 +62,10 @@ struct PosixTerminal {
     bool input_is_terminal;
     bool utf8;
 
-    // Output: what the current console operation draws.
+    // Output: what the current console operation draws, and whether a
+    // write of it has failed.
     terminal_screen::Screen screen;
+    bool output_failed;
 
     // Input: the bytes read, and the keys decoded from them.
     key_input::KeyInput keys;
@@ -255,9 +257,12 @@ long write_some(const char* bytes, std::size_t count) {
     return errno == EINTR ? 0 : -1;
 }
 
-// The console's own failures are not reported.
+// A failure is kept for flush to answer: the operation that sent the bytes
+// has failed, not the bytes that come after it.
 void send_to_output(const char* bytes, std::size_t count) {
-    write_all(bytes, count, write_some);
+    if (!write_all(bytes, count, write_some)) {
+        terminal.output_failed = true;
+    }
 }
 
 // After a stop and continue the terminal's cursor may stand anywhere.
@@ -386,23 +391,25 @@ void pass_byte(std::uint8_t byte) {
     terminal_screen::pass_byte(terminal.screen, byte);
 }
 
-void flush() {
+bool flush() {
     notice_continue();
     terminal_screen::flush(terminal.screen, terminal.console.cells);
+    const bool written = !terminal.output_failed;
+    terminal.output_failed = false;
+    return written;
 }
 
 Key next_key() {
     return key_input::next_key(terminal.keys, INPUT_SOURCE);
 }
 
+// Waits, as the console's own output does, for an output that would block:
+// the stop report is not dropped for a slow reader.
 bool write_stdout(const char* bytes, std::size_t count) {
     terminal_screen::send_held(terminal.screen);
-    ssize_t written;
-    do {
-        written = write(OUTPUT, bytes, count);
-    } while (written < 0 && errno == EINTR);
+    const bool written = write_all(bytes, count, write_some);
     terminal_screen::forget_cursor(terminal.screen);
-    return written >= 0 && static_cast<std::size_t>(written) == count;
+    return written;
 }
 
 std::uint32_t code_place(const void* address) {

@@ -104,8 +104,14 @@ void pass_byte(std::uint8_t byte) {
     terminal_screen::pass_byte(terminal.screen, byte);
 }
 
-void flush() {
+// The terminal's write only queues the bytes for its parser. It refuses
+// them only beyond some 50 MB not yet parsed, and then by throwing, which
+// breaks off the run with an error in the page rather than letting it go
+// on; one run writes a few kilobytes, and the parser catches up while the
+// program waits for keys. So every flush here has been written.
+bool flush() {
     terminal_screen::flush(terminal.screen, terminal.console.cells);
+    return true;
 }
 
 Key next_key() {

@@ -213,6 +213,10 @@ struct WindowsConsole {
     char stream_output[256];
     DWORD stream_count;
 
+    // A write of the current operation failed: the console's cell calls
+    // or WriteFile (a full disk, a closed pipe or handle).
+    bool output_failed;
+
     // Byte-stream input.
     key_input::KeyInput stream_keys;
 };
@@ -259,9 +263,16 @@ bool write_everything(HANDLE handle, const char* bytes, std::size_t count) {
     });
 }
 
+// Keeps a failed write for flush to answer.
+void note_written(bool written) {
+    if (!written) {
+        console.output_failed = true;
+    }
+}
+
 void send_stream_output() {
-    // A failed console write is not reported (nothing sets an I/O error).
-    write_everything(console.output_handle, console.stream_output, console.stream_count);
+    note_written(
+        write_everything(console.output_handle, console.stream_output, console.stream_count));
     console.stream_count = 0;
 }
 
@@ -269,8 +280,8 @@ void fill_row(SHORT row, std::uint8_t attribute) {
     const COORD start{console.window_rect.Left, row};
     const auto width = static_cast<DWORD>(console.window_rect.Right - console.window_rect.Left + 1);
     DWORD done;
-    FillConsoleOutputCharacterW(console.output_handle, BLANK, width, start, &done);
-    FillConsoleOutputAttribute(console.output_handle, attribute, width, start, &done);
+    note_written(FillConsoleOutputCharacterW(console.output_handle, BLANK, width, start, &done) &&
+                 FillConsoleOutputAttribute(console.output_handle, attribute, width, start, &done));
 }
 
 // One record from the console; the wait sleeps until the console has one.
@@ -412,6 +423,7 @@ Console open() {
     console.code_page = windows_console::single_byte_code_page();
     console.shown_as = windows_console::cell_characters(console.code_page);
     console.stream_count = 0;
+    console.output_failed = false;
     reset_input_state();
 
     DWORD mode;
@@ -444,10 +456,11 @@ void set_cursor(Position cursor) {
 void put(std::uint8_t byte, std::uint8_t attribute) {
     const WORD cell_attribute = attribute;
     DWORD done;
-    WriteConsoleOutputCharacterW(console.output_handle, &console.shown_as.of_byte[byte], 1,
-                                 console.put_position, &done);
-    WriteConsoleOutputAttribute(console.output_handle, &cell_attribute, 1, console.put_position,
-                                &done);
+    note_written(WriteConsoleOutputCharacterW(console.output_handle,
+                                              &console.shown_as.of_byte[byte], 1,
+                                              console.put_position, &done) &&
+                 WriteConsoleOutputAttribute(console.output_handle, &cell_attribute, 1,
+                                             console.put_position, &done));
 }
 
 void scroll_up(std::uint8_t attribute) {
@@ -462,8 +475,8 @@ void scroll_up(std::uint8_t attribute) {
         CHAR_INFO fill;
         fill.Char.UnicodeChar = BLANK;
         fill.Attributes = attribute;
-        ScrollConsoleScreenBufferW(console.output_handle, &moved, &console.window_rect, destination,
-                                   &fill);
+        note_written(ScrollConsoleScreenBufferW(console.output_handle, &moved, &console.window_rect,
+                                                destination, &fill));
     } else {
         fill_row(console.window_rect.Top, attribute);
     }
@@ -476,12 +489,15 @@ void pass_byte(std::uint8_t byte) {
     console.stream_output[console.stream_count++] = static_cast<char>(byte);
 }
 
-void flush() {
+bool flush() {
     if (console.output_is_console) {
-        SetConsoleCursorPosition(console.output_handle, console.put_position);
+        note_written(SetConsoleCursorPosition(console.output_handle, console.put_position));
     } else if (console.stream_count > 0) {
         send_stream_output();
     }
+    const bool written = !console.output_failed;
+    console.output_failed = false;
+    return written;
 }
 
 Key next_key() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program with its input and output on pipes: the transcript,
 byte for byte, is every text and line end the run writes and the echo of
-every typed line, with nothing for the clearing of the screen.
+every typed line, with nothing for the clearing of the screen; and with
+its output on a full disk, the stop of the failed write.
 (Command line: tests/harness.py.)"""
 import re
 import subprocess
@@ -56,6 +57,17 @@ def pipe_stop(program):
     check(found, f"no report line in the output {first!r}")
     expect_run(program, b"abc\n", 106,
                crlf(BANNER + ["abc", *report_lines(106, found.group(1)), ""]))
+
+
+@case
+def pipe_output_to_a_full_disk(program):
+    # /dev/full takes no byte, as a full disk: the first write fails, and
+    # the run stops with 101, its report lost too, nothing on standard error.
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run(program.command, input=b"4\n15\n10\n1582\n\n", stdout=full,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+    check(result.returncode == 101, f"exit status {result.returncode}, expected 101")
+    check(not result.stderr, f"wrote to standard error: {result.stderr!r}")
 
 
 if __name__ == "__main__":

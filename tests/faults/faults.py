@@ -6,14 +6,21 @@ one line; any departure from what the case expects ends it with a
 failure. The valgrind case is not listed: it needs a build without
 sanitizers and has a CI step of its own. (Command line: tests/harness.py.)
 """
+import atexit
+import fcntl
 import os
+import re
+import select
 import signal
+import struct
+import subprocess
 import sys
+import termios
 import time
 
-from harness import CLOSING_PROMPT, DAY_PROMPT, OPENING_PROMPT, TEXTS, WEEKDAYS, case, main, \
-    report_lines
-from tmux_pane import TITLE, Pane, check, cpu_ticks, process_state, wait_until
+from harness import BANNER, CLOSING_PROMPT, DAY_PROMPT, INFO_PAGE, OPENING_PROMPT, TEXTS, \
+    WEEKDAYS, case, main, report_lines, report_pattern, window_of
+from tmux_pane import TIMEOUT, TITLE, Failure, Pane, check, cpu_ticks, process_state, wait_until
 
 def report_start(number):
     """The report's first line up to the place."""
@@ -147,6 +154,349 @@ def stop_and_continue(program):
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     return (f"stopped with the terminal's modes given back, raw mode back on SIGCONT, "
                   f"the line went on (15 read), exit 0, {expect_modes_restored(pane)}")
+
+
+# The POSIX terminal: what the program finds at start-up, and what happens
+# to its terminal while it runs.
+
+
+def ignored_signals(pid):
+    """The signal numbers a process ignores, from /proc."""
+    with open(f"/proc/{pid}/status") as f:
+        mask = int(next(line for line in f if line.startswith("SigIgn:")).split()[1], 16)
+    return {number for number in range(1, 65) if mask & (1 << (number - 1))}
+
+
+@case
+def ignored_sigint_stays_ignored(program):
+    # As nohup or a shell's background job leaves it: the program must not
+    # take SIGINT over, so Ctrl+C changes nothing, raw mode included.
+    pane = Pane(program.command, before="trap '' INT")
+    pane.wait_for_text(OPENING_PROMPT)
+    pane.wait_for_raw_input()
+    raw = pane.stty_now()
+    if not program.runner:  # an emulator's own handlers hide the program's
+        expect(signal.SIGINT in ignored_signals(pane.pid()), "SIGINT no longer ignored")
+    pane.type("4")
+    # The terminal throws away what is still unread when Ctrl+C makes its
+    # signal: the 4 must have been read first.
+    wait_until(lambda: pane.rows()[prompt_row(pane) + 1] == "4", "the echo of 4")
+    pane.send_bytes(b"\x03")
+    pane.type("\r")
+    # The Enter after Ctrl+C is the program's: the terminal is still raw.
+    pane.wait_for_text(DAY_PROMPT.rstrip())
+    expect_equal(pane.stty_now(), raw, "the terminal's modes after Ctrl+C")
+    expect(pane.ended() is None, f"the program ended: {pane.ended()}")
+    pane.type("15\r10\r1582\r")
+    pane.wait_for_text(CLOSING_PROMPT)
+    pane.type(" ")
+    expect_equal(pane.ending(), "exit 0", "how the program ended")
+    return f"SIGINT ignored at start-up: still ignored, Ctrl+C left it raw, exit 0, " \
+           f"{expect_modes_restored(pane)}"
+
+
+def row_of(pane, start):
+    return next((i for i, row in enumerate(pane.rows()) if row.startswith(start)), None)
+
+
+@case
+def cursor_placed_again_after_a_stop(program):
+    # A shell with job control, as a user's is: while the program is
+    # stopped, the shell writes its notice, and fg writes the command it
+    # brings back, both where the terminal's cursor stood. Once continued,
+    # the program's next echo must stand where its own cursor is.
+    notice = "printf '\\n[1]+  Stopped\\n'"
+    pane = Pane(program.command, before="set -m", after=f"{notice}\n: < go\nfg\ncode=$?",
+                fifos=["go"], reporter=False)
+    pane.wait_for_text(OPENING_PROMPT)
+    pane.type("4\r")
+    pane.wait_for_text(DAY_PROMPT.rstrip())
+    pane.type("1")
+    line = DAY_PROMPT + "1"
+    pane.wait_for_text(line)
+    row = row_of(pane, line)
+    pid = pane.pid()
+    os.kill(pid, signal.SIGTSTP)
+    wait_until(lambda: "Stopped" in pane.screen(), "the shell's notice of the stop")
+    open(pane.path("go"), "w").close()  # the shell goes on to fg
+    # fg writes the command before it continues the program, which then
+    # makes the terminal raw again.
+    wait_until(lambda: process_state(pid) == "S" and pane.stty_now() != pane.before,
+               "fg to continue the program")
+    pane.type("5")
+    wanted = (len(DAY_PROMPT) + 2, row)
+    seen = {}
+
+    def echoed_in_place():
+        seen["rows"], seen["cursor"] = pane.rows()[row:row + 4], pane.cursor()
+        return seen["rows"][0].startswith(DAY_PROMPT + "15") and seen["cursor"] == wanted
+
+    try:
+        wait_until(echoed_in_place, "the echo of 5")
+    except Failure:
+        raise Failure(f"the echo of 5 is not after the 1 with the cursor at {wanted}: "
+                      f"rows {seen['rows']}, cursor {seen['cursor']}") from None
+    pane.type("\r10\r1582\r")
+    pane.wait_for_text(CLOSING_PROMPT)
+    expect(result_line("friday") in pane.screen(), "the result of 15.10.1582 is missing")
+    pane.type(" ")
+    expect_equal(pane.shell_status(), 0, "the status after fg")
+    return "the shell's notice and fg's command written over the screen: the echo after fg " \
+           "went on at the day prompt, exit 0"
+
+
+@case
+def window_of_zero_columns_or_rows(program):
+    # A terminal that reports a size of 0 (stty sets it) is taken as 80x24,
+    # here the pane's own size: a line wider than 80 columns wraps at 80,
+    # and a run longer than 24 rows scrolls at the 24th.
+    outcomes = []
+    for setting in ("cols 0", "rows 0"):
+        pane = Pane(program.command, columns=80, rows=24, before=f"stty {setting}")
+        pane.wait_for_text(OPENING_PROMPT)
+        choice = "0" * 89 + "5"
+        pane.type(choice + "\r")
+        transcript = BANNER + [choice] + INFO_PAGE + ["", DAY_PROMPT]
+        shown, cursor = window_of(transcript, 80, 24)
+        pane.expect_screen(shown, cursor, f"stty {setting}: the run in 80x24")
+        pane.type("15\r10\r1582\r")
+        pane.wait_for_text(CLOSING_PROMPT)
+        pane.type(" ")
+        expect_equal(pane.ending(), "exit 0", "how the program ended")
+        outcomes.append(f"stty {setting}: drawn as 80x24")
+        pane.close()
+    return ", ".join(outcomes)
+
+
+@case
+def escape_sequence_in_two_reads(program):
+    # The bytes of one key may reach the program in two reads: ESC [ first,
+    # its final byte later. Within the Esc timeout (50 ms) that is one key,
+    # Left, and not Esc (which erases the line) with two characters after it.
+    pane = start_mid_line(program)
+    pane.type("2")
+    row = row_of(pane, DAY_PROMPT.rstrip())
+    line = DAY_PROMPT + "12"
+    wait_until(lambda: pane.rows()[row] == line and pane.cursor() == (len(line), row),
+               "the echo of 12")
+    for _ in range(10):
+        started = time.monotonic()
+        pane.send_bytes(b"\x1b[")
+        wait_until(lambda: pane.typed_ahead() == 0, "ESC [ to be read")
+        pane.send_bytes(b"D")
+        gap = time.monotonic() - started
+        if gap < 0.040:
+            break
+        # Too slow a send to tell: the line is typed anew, whatever came of it.
+        wait_until(lambda: pane.typed_ahead() == 0, "D to be read")
+        pane.send_bytes(b"\x19")  # Ctrl+Y erases the line
+        pane.type("12")
+        wait_until(lambda: pane.rows()[row] == line and pane.cursor() == (len(line), row),
+                   "the echo of 12 typed anew")
+    else:
+        raise Failure("ten times the two parts took 40 ms or more to send")
+    try:
+        wait_until(lambda: pane.cursor() == (len(line) - 1, row), "Left")
+    except Failure:
+        raise Failure(f"not Left: the cursor at {pane.cursor()}, the line "
+                      f"{pane.rows()[row]!r}") from None
+    expect_equal(pane.rows()[row], line, "the line after Left")
+    pane.type("5\r10\r1582\r")  # the 5 takes the place of the 2
+    pane.wait_for_text(CLOSING_PROMPT)
+    expect(DAY_PROMPT + "15\n" in pane.screen(), "the day typed over the 2 is not 15")
+    pane.type(" ")
+    expect_equal(pane.ending(), "exit 0", "how the program ended")
+    return f"ESC [ and D in two reads {gap * 1000:.0f} ms apart: Left, then 15 read, exit 0"
+
+
+# Standard output or input that would block: another process sharing the
+# pipe has made it non-blocking, and its other end is slow. The program
+# must sleep in poll until the pipe is ready, neither spinning on EAGAIN
+# nor losing or repeating a byte.
+
+# Bytes a line of blanks may hold: at most 32 and none of the keys that edit
+# or end a line (NUL, BS, LF, CR, Ctrl+S, Ctrl+Y, Ctrl+Z, Esc).
+BLANKS = bytes(b for b in range(1, 33) if b not in (8, 10, 13, 19, 25, 26, 27))
+
+
+def lines_of_blanks(count):
+    """Lines of blanks and control bytes, each another rotation, that the
+    read passes over and echoes in full: 200 bytes each."""
+    return [bytes(BLANKS[(i + j) % len(BLANKS)] for j in range(200)) for i in range(count)]
+
+
+def blank_run_input(blank_lines):
+    """A run whose day is read past the lines of blanks and whose year is
+    no number: choice, blanks, day, month, bad year."""
+    return [b"4\n", *(line + b"\n" for line in blank_lines), b"15\n", b"10\n", b"x\n"]
+
+
+def blank_run_transcript(blank_lines):
+    """What that run writes, up to its stop report."""
+    texts = [b"\r\n".join(row.encode("ascii") for row in BANNER) + b"\r\n4\r\n\r\n",
+             DAY_PROMPT.encode("ascii"), *(line + b"\r\n" for line in blank_lines),
+             b"15\r\n", TEXTS["month_prompt"].encode("ascii"), b"10\r\n",
+             TEXTS["year_prompt"].encode("ascii"), b"x\r\n"]
+    return b"".join(texts)
+
+
+def expect_blank_run_output(output, blank_lines):
+    """The whole transcript and its report, each byte once and in order."""
+    expected = blank_run_transcript(blank_lines)
+    expect(output.startswith(expected),
+           f"{len(output)} bytes, not the transcript of {len(expected)} bytes: first difference at "
+           f"{next((i for i, (a, b) in enumerate(zip(output, expected)) if a != b), len(output))}")
+    report = output[len(expected):].decode("ascii", "replace")
+    found = re.fullmatch(report_pattern(106) + "\r\n", report.split("\n")[0] + "\n")
+    expect(found, f"no whole report after the transcript: {report!r}")
+    expect_equal(report, "\r\n".join(report_lines(106, found.group(1))) + "\r\n\r\n",
+                 "the stop report")
+
+
+CHILDREN = []  # the programs the pipe cases started: none outlives the script
+
+
+def start_on_pipes(program, **streams):
+    child = subprocess.Popen(program.command, **streams)
+    CHILDREN.append(child)
+    return child
+
+
+@atexit.register
+def end_children():
+    for child in CHILDREN:
+        if child.returncode is None and child.poll() is None:
+            child.kill()
+            child.wait()
+
+
+def set_non_blocking(descriptor):
+    flags = fcntl.fcntl(descriptor, fcntl.F_GETFL)
+    fcntl.fcntl(descriptor, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+
+
+def read_to_end(descriptor, size=65536, pause=0.0):
+    """Reads a pipe to its end, `size` bytes at a time and with `pause`
+    seconds after each read (a slow reader), within the one timeout. Gives
+    the bytes and the number of pauses."""
+    deadline = time.monotonic() + TIMEOUT
+    data, pauses = b"", 0
+    while True:
+        left = deadline - time.monotonic()
+        expect(left > 0, f"the output did not end; {len(data)} bytes came")
+        if not select.select([descriptor], [], [], left)[0]:
+            continue
+        part = os.read(descriptor, size)
+        if not part:
+            return data, pauses
+        data += part
+        if pause:
+            time.sleep(pause)  # what is measured is the program's wait meanwhile
+            pauses += 1
+
+
+def ended_with_usage(child):
+    """Waits for the program's end within the one timeout: its exit status
+    and the processor seconds it used."""
+    pid, status, usage = wait_until(lambda: (lambda found: found if found[0] else None)(
+        os.wait4(child.pid, os.WNOHANG)), "the program to end")
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return child.returncode, usage.ru_utime + usage.ru_stime
+
+
+@case
+def output_that_would_block(program):
+    # A pipe of one page with a reader that takes 256 bytes every 20 ms:
+    # the program's output, some 22 KB, keeps finding the pipe full.
+    blank_lines = lines_of_blanks(100)
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    set_non_blocking(write_end)
+    child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=write_end)
+    os.close(write_end)
+    child.stdin.write(b"".join(blank_run_input(blank_lines)))
+    child.stdin.close()
+    output, pauses = read_to_end(read_end, size=256, pause=0.02)
+    os.close(read_end)
+    status, used = ended_with_usage(child)
+    expect_equal(status, 106, "the exit status")
+    expect_blank_run_output(output, blank_lines)
+    waited = pauses * 0.02
+    expect(used < waited / 4, f"{used:.2f} s of processor time while the reader took {waited:.1f} s")
+    return (f"non-blocking output to a slow reader: {len(output)} bytes whole and in order, "
+            f"report included, {used:.2f} s of processor time in {waited:.1f} s")
+
+
+@case
+def input_that_would_block(program):
+    # The input comes a line every 20 ms on a non-blocking pipe: the
+    # program's reads keep finding it empty.
+    blank_lines = lines_of_blanks(50)
+    read_end, write_end = os.pipe()
+    set_non_blocking(read_end)
+    child = start_on_pipes(program, stdin=read_end, stdout=subprocess.PIPE)
+    os.close(read_end)
+    lines = blank_run_input(blank_lines)
+    try:
+        for line in lines:
+            os.write(write_end, line)
+            time.sleep(0.02)  # the slow writer: what is measured is the program's wait
+    except BrokenPipeError:
+        pass  # the program ended early: its status and output tell how
+    os.close(write_end)
+    output, _ = read_to_end(child.stdout.fileno())
+    child.stdout.close()
+    status, used = ended_with_usage(child)
+    expect_equal(status, 106, "the exit status")
+    expect_blank_run_output(output, blank_lines)
+    waited = len(lines) * 0.02
+    expect(used < waited / 4, f"{used:.2f} s of processor time while the writer took {waited:.1f} s")
+    return (f"non-blocking input from a slow writer: {len(lines)} lines read whole, "
+            f"{used:.2f} s of processor time in {waited:.1f} s")
+
+
+def bytes_in_pipe(descriptor):
+    return struct.unpack("i", fcntl.ioctl(descriptor, termios.FIONREAD, struct.pack("i", 0)))[0]
+
+
+@case
+def stop_report_to_output_that_would_block(program):
+    # The run waits at the year prompt with its output all read. Then the
+    # test, sharing the non-blocking pipe of one page, fills it but for the
+    # 3 bytes of the echo of "x": the report finds the pipe full, and must
+    # wait for the reader rather than be dropped.
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    set_non_blocking(write_end)
+    child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=write_end)
+    child.stdin.write(b"4\n15\n10\n")
+    child.stdin.flush()
+    before_year = blank_run_transcript([])[:-len(b"x\r\n")]
+    output = b""
+    while len(output) < len(before_year):
+        part = os.read(read_end, 4096)
+        expect(part, f"the output ended after {output!r}")
+        output += part
+    expect_equal(output, before_year, "the transcript up to the year prompt")
+    wait_until(lambda: process_state(child.pid) == "S", "the program to wait at the year")
+    filler = b"#" * (4096 - 3)
+    expect_equal(os.write(write_end, filler), len(filler), "the filler written at once")
+    os.close(write_end)
+    child.stdin.write(b"x\n")
+    child.stdin.close()
+    # The echo fills the page; the report then either waits or is lost.
+    wait_until(lambda: bytes_in_pipe(read_end) == 4096 and
+               process_state(child.pid) in ("S", "Z"), "the echo of x in the pipe")
+    rest, _ = read_to_end(read_end)
+    os.close(read_end)
+    expect_equal(child.wait(timeout=TIMEOUT), 106, "the exit status")
+    expect(rest.startswith(filler + b"x\r\n"), f"not the filler and the echo: {rest[4090:]!r}")
+    report = rest[len(filler) + 3:].decode("ascii", "replace")
+    found = re.match(report_pattern(106), report)
+    expect(found, f"no whole report after the echo: {report!r}")
+    expect_equal(report, "\r\n".join(report_lines(106, found.group(1))) + "\r\n\r\n",
+                 "the stop report")
+    return "a full non-blocking pipe at the stop: the report waited for the reader, whole"
 
 
 # Hostile input.

@@ -439,7 +439,10 @@ def ignored_hangup_stays_ignored_and_a_hangup_ends_the_input(exerciser):
         check(pane.ended() is None, "an ignored SIGHUP ended the program")
         started = time.monotonic()
         pane.hang_up()  # the terminal goes away under the program
-        check(pane.ending() == "exit 100", "a hang-up ends the input: stop 100")
+        # The input ends; the 1 typed counts as a line, whose line end can
+        # no longer be written: the failed write stops the run.
+        check(pane.ending() == "exit 101", "a hang-up ends the input and the output: "
+              "stop 101, not %s" % pane.ending())
         check(time.monotonic() - started < 2, "the hang-up was not noticed at once")
 
 

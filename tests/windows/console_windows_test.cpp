@@ -247,9 +247,26 @@ TEST_F(WindowsConsole, ScrollMovesTheWindowUpOneRowAndBlanksTheBottom) {
 TEST_F(WindowsConsole, FlushShowsTheCursorWhereItWasLastPut) {
     platform::open();
     platform::set_cursor({20, 9});
-    platform::flush();
+    EXPECT_TRUE(platform::flush());
     EXPECT_EQ(console_cursor().X, 19);
     EXPECT_EQ(console_cursor().Y, 8);
+}
+
+// A console write that fails (here: on a handle closed under the program)
+// is answered by the flush that ends its operation, and the layer leaves
+// 101 for the next check.
+TEST_F(WindowsConsole, ACellWriteThatFailsIsAnsweredByTheFlush) {
+    console::setup();
+    set_io_error(0);
+    write_line("a");
+    EXPECT_EQ(pending_io_error(), 0);
+    CloseHandle(screen);
+    screen = nullptr;
+    platform::put('b', START_ATTRIBUTE);
+    EXPECT_FALSE(platform::flush());
+    write_line("c");
+    EXPECT_EQ(pending_io_error(), ERROR_WRITE_FAILED);
+    set_io_error(0);
 }
 
 TEST_F(WindowsConsole, TheLayerWritesWrapsAndScrollsInsideTheWindow) {

@@ -270,7 +270,7 @@ TEST_F(WindowsStreams, OutputBytesPassUnchangedAndInOrder) {
         all_bytes.push_back(static_cast<char>(byte));
         platform::pass_byte(static_cast<std::uint8_t>(byte));
     }
-    platform::flush();
+    EXPECT_TRUE(platform::flush());
     EXPECT_EQ(output_so_far(), all_bytes);
 
     // Bytes still held go out before a plain write to standard output.
@@ -278,6 +278,19 @@ TEST_F(WindowsStreams, OutputBytesPassUnchangedAndInOrder) {
     platform::pass_byte('\r');
     ASSERT_TRUE(platform::write_stdout("report\r\n", 8));
     EXPECT_EQ(output_so_far(), "a\rreport\r\n");
+}
+
+// A WriteFile that fails (here: the pipe's reader has gone) is the failure
+// of the operation whose bytes it carried, and of that one alone.
+TEST_F(WindowsStreams, AFailedWriteIsAnsweredByTheFlushOfItsOperation) {
+    platform::open();
+    EXPECT_TRUE(platform::flush()) << "nothing to write, nothing failed";
+    CloseHandle(output_read);
+    output_read = nullptr;
+    platform::pass_byte('a');
+    EXPECT_FALSE(platform::flush());
+    EXPECT_TRUE(platform::flush()) << "the next operation wrote nothing";
+    EXPECT_FALSE(platform::write_stdout("report\r\n", 8));
 }
 
 } // namespace
