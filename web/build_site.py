@@ -151,9 +151,9 @@ def subset_font(font_source, code_points, target):
 
 def icon_svg(draw_icon_script):
     """The Windows icon's shapes, on its 16-unit grid, as an SVG."""
-    spec = importlib.util.spec_from_file_location("draw_icon", draw_icon_script)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("draw_icon", draw_icon_script)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     rectangles = []
     for (x0, y0, x1, y1), (red, green, blue, alpha) in module.SHAPES:
         rectangles.append(

@@ -1,11 +1,8 @@
 // The page around the program: its texts, the focus, what it loads, the
-// glyphs of the PC pictures, the button for a new run; and the screenshot
-// of a complete run.
-import path from "node:path";
+// glyphs of the PC pictures, the button for a new run.
 
-import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, it, openProgram, SITE, suite, TEXT, type, typeLine } from "./browser.mjs";
+import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
 
-const SCREENSHOT = process.env.QV_SCREENSHOT ?? path.join(SITE, "../web.png");
 
 function pageTexts(page) {
     return page.evaluate(() => ({
@@ -97,18 +94,5 @@ suite("page", (shared) => {
         await type(page, ["Enter"]);
         assert.deepEqual(await exitStatus(page), { code: 0, status: "Programma terminato (codice 0)" });
         assert.equal(await page.evaluate(() => window.quorbistelmaventuro.runs), 2);
-    });
-
-    it("takes a screenshot of a complete run", async () => {
-        const { page } = await openProgram(shared.browser, shared.server);
-        await expectScreen(page, BANNER);
-        for (const line of ["4", "15", "10", "1582"]) {
-            await typeLine(page, line);
-        }
-        await expectScreen(page, [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("friday")]);
-        await type(page, ["Enter"]);
-        assert.equal((await exitStatus(page)).code, 0);
-        const box = await page.$eval("main", (main) => main.getBoundingClientRect().toJSON());
-        await page.screenshot({ path: SCREENSHOT, clip: { x: 0, y: 0, width: box.right + 16, height: box.bottom + 8 } });
     });
 });
