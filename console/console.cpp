@@ -245,7 +245,7 @@ void pass_on_output() {
             // A partly typed line still counts; with nothing typed no
             // number can ever come, so waiting on would hang.
             if (layer.input_end == 0) {
-                run_time::stop(run_time::ERROR_END_OF_INPUT);
+                run_time::run_time_stop(run_time::ERROR_END_OF_INPUT);
             }
             end_line();
             return;

@@ -98,7 +98,7 @@ void stop_out_of_range() {
     }
 }
 
-[[gnu::noinline]] void stop(std::uint16_t number) {
+[[gnu::noinline]] void run_time_stop(std::uint16_t number) {
     stop_at(number, call_site(__builtin_return_address(0)));
 }
 

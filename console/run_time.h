@@ -37,8 +37,8 @@ void check_io();
 
 // Writes the stop report to standard output, passes on held console output
 // and ends the process with the number as exit status. The place in the
-// report is the code that called stop.
-[[noreturn]] void stop(std::uint16_t number);
+// report is the code that called it.
+[[noreturn]] void run_time_stop(std::uint16_t number);
 
 // What the stop calls, after its report, to pass on output the console
 // layer still holds; the layer registers it when it is set up. Until then

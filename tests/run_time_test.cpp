@@ -101,7 +101,7 @@ TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {
     setup.cells = false;
     start(setup);
     write_text("held");
-    EXPECT_EQ(mc::run([] { run_time::stop(201); }), 201);
+    EXPECT_EQ(mc::run([] { run_time::run_time_stop(201); }), 201);
     const std::string out = mc::stream_output();
     const auto report = in_memory::read_stop_report(out);
     ASSERT_TRUE(report.has_value()) << out;

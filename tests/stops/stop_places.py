@@ -26,7 +26,7 @@ year       | 4\n1\n1\n99999\n       | 201 | dialogue/dialogue.cpp | dialogue::re
 year_less_1| 4\n1\n1\n-32768\n      | 201 | calendar/weekday.cpp  | calendar::compute_weekday | compute_weekday(const   | check_range16(
 day_number | 4\n32767\n12\n2000\n   | 201 | calendar/weekday.cpp  | calendar::day_number      | day_number(std::int16_t | check_range16(
 stop_106   | 4\n1\n1x\n             | 106 | dialogue/dialogue.cpp | dialogue::read_number     | read_number() {         | check_io();
-stop_100   | 4\n1\n                 | 100 | console/console.cpp   | console::edit_line        | edit_line() {           | run_time::stop(
+stop_100   | 4\n1\n                 | 100 | console/console.cpp   | console::edit_line        | edit_line() {           | run_time_stop(
 """
 
 
