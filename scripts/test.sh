@@ -19,6 +19,10 @@ packages=(libgtest-dev)
 for pair in cmake:cmake make:make g++:g++ tmux:tmux python3:python3; do
     command -v "${pair%%:*}" >/dev/null || packages+=("${pair#*:}")
 done
+# The coverage build's report is gcovr's.
+if [ "$preset" = coverage ]; then
+    packages+=(gcovr)
+fi
 install_missing "${packages[@]}"
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
