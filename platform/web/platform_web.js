@@ -60,29 +60,97 @@ mergeInto(LibraryManager.library, {
                 }
             }
         },
+        // The sections of the module: { id: { start, end } } of the
+        // contents of each known section (the custom ones left out).
+        sections: function(bytes) {
+            var found = {};
+            var offset = 8; // past the magic number and the version
+            while (offset < bytes.length) {
+                var id = bytes[offset];
+                var size = WasmBytes.unsignedLeb128(bytes, offset + 1);
+                if (id !== 0) {
+                    found[id] = { start: size.end, end: size.end + size.value };
+                }
+                offset = size.end + size.value;
+            }
+            return found;
+        },
+        // How many of the module's functions are imported: they come first
+        // in the numbering of functions, before those of the code section.
+        importedFunctions: function(bytes, imports) {
+            if (!imports) {
+                return 0;
+            }
+            var count = WasmBytes.unsignedLeb128(bytes, imports.start);
+            var offset = count.end;
+            var functions = 0;
+            for (var i = 0; i < count.value; ++i) {
+                for (var name = 0; name < 2; ++name) { // module, then field
+                    var length = WasmBytes.unsignedLeb128(bytes, offset);
+                    offset = length.end + length.value;
+                }
+                var kind = bytes[offset++];
+                if (kind === 0) { // a function: its type's index
+                    functions += 1;
+                    offset = WasmBytes.unsignedLeb128(bytes, offset).end;
+                } else if (kind === 1) { // a table: its element type, limits
+                    offset = WasmBytes.limitsEnd(bytes, offset + 1);
+                } else if (kind === 2) { // a memory: its limits
+                    offset = WasmBytes.limitsEnd(bytes, offset);
+                } else { // a global: its value type and mutability
+                    offset += 2;
+                }
+            }
+            return functions;
+        },
+        limitsEnd: function(bytes, offset) {
+            var flags = bytes[offset];
+            offset = WasmBytes.unsignedLeb128(bytes, offset + 1).end;
+            return flags & 1 ? WasmBytes.unsignedLeb128(bytes, offset).end : offset;
+        },
+        // Where the body of the function of that index starts (its local
+        // declarations, after the body's size), or 0 for no such body.
+        functionBody: function(bytes, index) {
+            var sections = WasmBytes.sections(bytes);
+            var code = sections[10];
+            var body = index - WasmBytes.importedFunctions(bytes, sections[2]);
+            if (!code || body < 0) {
+                return 0;
+            }
+            var count = WasmBytes.unsignedLeb128(bytes, code.start);
+            var offset = count.end;
+            for (var i = 0; i < count.value; ++i) {
+                var size = WasmBytes.unsignedLeb128(bytes, offset);
+                if (i === body) {
+                    return size.end;
+                }
+                offset = size.end + size.value;
+            }
+            return 0;
+        },
     },
 
     // Where the contents of the code section start in the module's bytes:
     // the DWARF of the build counts code addresses from there.
     qv_web_code_start__deps: ['$WasmBytes'],
     qv_web_code_start: function() {
-        var bytes = WasmBytes.bytes();
-        var offset = 8; // past the magic number and the version
-        while (offset < bytes.length) {
-            var id = bytes[offset];
-            var size = WasmBytes.unsignedLeb128(bytes, offset + 1);
-            if (id === 10) {
-                return size.end;
-            }
-            offset = size.end + size.value;
-        }
-        return 0;
+        var code = WasmBytes.sections(WasmBytes.bytes())[10];
+        return code ? code.start : 0;
+    },
+    qv_web_code_end__deps: ['$WasmBytes'],
+    qv_web_code_end: function() {
+        var code = WasmBytes.sections(WasmBytes.bytes())[10];
+        return code ? code.end : 0;
     },
 
-    // __builtin_return_address, in the module's bytes. The engine names a
-    // calling frame by the offset of its call instruction; the return
-    // address is where that instruction ends, as the stop expects of a
-    // return address on every platform.
+    // __builtin_return_address, in the module's bytes, or 0 where the
+    // engine names no calling frame. Chromium and Firefox name a calling
+    // frame by its function and the offset of its call instruction; the
+    // return address is where that instruction ends, as the stop expects
+    // of a return address on every platform. WebKit names the function
+    // alone: the place is then two bytes into that function's body, which
+    // the stop's step back into the call keeps inside the body, so that
+    // the place still names the function that called.
     emscripten_return_address__deps: ['$WasmBytes'],
     emscripten_return_address: function(level) {
         var frames = new Error().stack.split('\n');
@@ -90,13 +158,18 @@ mergeInto(LibraryManager.library, {
             frames.shift();
         }
         // Past this function and the one that asks; the engines write a
-        // frame of WebAssembly as ...wasm-function[INDEX]:0xOFFSET.
-        var frame = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frames[level + 2]);
+        // frame of WebAssembly as ...wasm-function[INDEX]:0xOFFSET, or
+        // ...wasm-function[INDEX] alone.
+        var frame = /\bwasm-function\[(\d+)\](?::(0x[0-9a-f]+))?/.exec(frames[level + 2] || '');
         if (!frame) {
             return 0;
         }
-        var call = Number(frame[1]);
         var bytes = WasmBytes.bytes();
+        if (frame[2] === undefined) {
+            var body = WasmBytes.functionBody(bytes, Number(frame[1]));
+            return body === 0 ? 0 : body + 2;
+        }
+        var call = Number(frame[2]);
         var CALL = 0x10;
         var CALL_INDIRECT = 0x11;
         if (bytes[call] === CALL) {

@@ -9,6 +9,7 @@ import { createRequire } from "node:module";
 import {
     assert,
     BANNER,
+    chromiumOnly,
     closing,
     dateEntry,
     exitStatus,
@@ -52,7 +53,7 @@ function transcript(page) {
 }
 
 suite("accessibility", (shared) => {
-    it("holds the prompts and the result in the accessibility tree after a whole run", async () => {
+    it("reads every line and prompt of a whole run once into the live log", async () => {
         const { page } = await openProgram(shared.browser, shared.server);
         await expectScreen(page, BANNER);
         for (const line of ["4", "15", "10", "1582"]) {
@@ -82,6 +83,18 @@ suite("accessibility", (shared) => {
             TEXT.closing_prompt,
         ]);
 
+        const live = await page.$eval("#trascrizione", (element) => element.getAttribute("aria-live"));
+        assert.equal(live, "polite");
+    });
+
+    it("gives the prompts, the result, the log, the status and the input their roles in Chromium's accessibility tree", chromiumOnly("the accessibility tree is read over Chromium's DevTools protocol"), async () => {
+        const { page } = await openProgram(shared.browser, shared.server);
+        await expectScreen(page, BANNER);
+        for (const line of ["4", "15", "10", "1582"]) {
+            await typeLine(page, line);
+        }
+        await type(page, ["Enter"]);
+        assert.equal((await exitStatus(page)).code, 0);
         const nodes = await accessibilityNodes(page);
         const names = nodes.map((node) => node.name);
         for (const text of [TEXT.day_prompt, TEXT.month_prompt, TEXT.year_prompt, TEXT.result_label + TEXT.friday]) {
@@ -94,8 +107,6 @@ suite("accessibility", (shared) => {
         );
         const input = nodes.find((node) => node.role === "textbox");
         assert.match(input.name, /^Terminale del programma/);
-        const live = await page.$eval("#trascrizione", (element) => element.getAttribute("aria-live"));
-        assert.equal(live, "polite");
     });
 
     it("announces the stop report when a run ends in a stop", async () => {

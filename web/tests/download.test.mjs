@@ -9,7 +9,7 @@ import zlib from "node:zlib";
 
 import { PredefinedNetworkConditions } from "puppeteer-core";
 
-import { assert, DEADLINE_MS, it, SITE, suite } from "./browser.mjs";
+import { assert, chromiumOnly, DEADLINE_MS, it, SITE, suite } from "./browser.mjs";
 
 const GZIP_LIMIT = 200 * 1000;
 const RAW_LIMIT = 700 * 1000;
@@ -84,7 +84,7 @@ suite("download", (shared) => {
         assert.ok(!module.includes("external_debug_info"), "the .wasm points at its debug file");
     });
 
-    it("shows the first prompt from a cold cache under Fast 4G", async () => {
+    it("shows the first prompt from a cold cache under Fast 4G", chromiumOnly("network throttling is Chromium's DevTools protocol"), async () => {
         const context = await shared.browser.createBrowserContext();
         try {
             const page = await context.newPage();

@@ -8,6 +8,7 @@
 import path from "node:path";
 
 import {
+    ANSWERS,
     assert,
     BANNER,
     DEADLINE_MS,
@@ -17,6 +18,7 @@ import {
     openProgram,
     openTab,
     SITE,
+    skipIn,
     suite,
     TEXT,
     typeLine,
@@ -32,43 +34,25 @@ async function givenUp(page) {
     }));
 }
 
-// Answers the requests for one file of the site as the failure has it.
-function failRequests(name, answer) {
-    return async (page) => {
-        await page.setRequestInterception(true);
-        page.on("request", (request) => {
-            if (new URL(request.url()).pathname === "/" + name) {
-                answer(request);
-            } else {
-                request.continue();
-            }
-        });
-    };
-}
-
-const notFound = (request) => request.respond({ status: 404, contentType: "text/plain", body: "" });
-
 const FAILURES = [
     {
         name: "no WebAssembly",
-        prepare: (page) => page.evaluateOnNewDocument(() => delete window.WebAssembly),
+        first: "delete window.WebAssembly;",
         says: /non esegue WebAssembly.*browser aggiornato/,
     },
     ...["quorbistelmaventuro.wasm", "quorbistelmaventuro.js", "xterm.js"].map((name) => ({
         name: `${name} not found`,
-        prepare: failRequests(name, notFound),
+        answers: { [name]: ANSWERS.notFound },
         says: new RegExp(`Impossibile caricare ${name.replace(".", "\\.")}.*ricarica la pagina`),
     })),
     {
         name: "the connection lost on the .wasm",
-        prepare: failRequests("quorbistelmaventuro.wasm", (request) => request.abort("connectionreset")),
+        answers: { "quorbistelmaventuro.wasm": ANSWERS.cut },
         says: /Impossibile caricare quorbistelmaventuro\.wasm \(connessione non riuscita\)/,
     },
     {
         name: "a .wasm that does not compile",
-        prepare: failRequests("quorbistelmaventuro.wasm", (request) =>
-            request.respond({ status: 200, contentType: "application/wasm", body: "\0asm not a module" }),
-        ),
+        answers: { "quorbistelmaventuro.wasm": ANSWERS.bytes("application/wasm", "\0asm not a module") },
         says: /quorbistelmaventuro\.wasm non è un programma WebAssembly valido.*ricarica la pagina/,
     },
 ];
@@ -76,7 +60,7 @@ const FAILURES = [
 suite("failures", (shared) => {
     for (const failure of FAILURES) {
         it(`says what to do with ${failure.name}, the button disabled`, async () => {
-            const { page } = await openTab(shared.browser, shared.server, { prepare: failure.prepare });
+            const { page } = await openTab(shared.browser, shared.server, failure);
             const shown = await givenUp(page);
             assert.match(shown.status, failure.says);
             assert.doesNotMatch(shown.status, /in esecuzione/);
@@ -94,14 +78,14 @@ suite("failures", (shared) => {
     });
 
     it("says that page.js did not come", async () => {
-        const { page } = await openTab(shared.browser, shared.server, { prepare: failRequests("page.js", notFound) });
+        const { page } = await openTab(shared.browser, shared.server, { answers: { "page.js": ANSWERS.notFound } });
         await page.waitForFunction(() => document.getElementById("stato").textContent !== "", { timeout: DEADLINE_MS });
         const status = await page.$eval("#stato", (element) => element.textContent);
         assert.match(status, /Impossibile caricare page\.js.*ricarica la pagina/);
         assert.equal(await page.$eval("#nuova-esecuzione", (button) => button.disabled), true);
     });
 
-    it("asks for JavaScript without it, and claims no loading", async () => {
+    it("asks for JavaScript without it, and claims no loading", skipIn(["firefox", "webkit"], "its driver has no switch for JavaScript off"), async () => {
         const page = await shared.browser.newPage();
         await page.setJavaScriptEnabled(false);
         await page.goto(shared.server.url);
@@ -115,8 +99,8 @@ suite("failures", (shared) => {
     });
 
     const fontFailures = [
-        { name: "does not come", answer: notFound },
-        { name: "never comes", answer: () => {} },
+        { name: "does not come", answer: ANSWERS.notFound },
+        { name: "never comes", answer: ANSWERS.never },
     ];
     for (const { name, answer } of fontFailures) {
         it(`runs on a local monospace font when its own ${name}, and says so`, async () => {
@@ -126,7 +110,7 @@ suite("failures", (shared) => {
 
     async function fallsBackToLocalFont(answer) {
         const { page } = await openProgram(shared.browser, shared.server, {}, {
-            prepare: failRequests("DejaVuSansMono.woff2", answer),
+            answers: { "DejaVuSansMono.woff2": answer },
         });
         await expectScreen(page, BANNER);
         const shown = await page.evaluate(() => ({

@@ -3,7 +3,7 @@
 // the terminal shows a ring while it has the focus. The clipboard as in a
 // modern console: Ctrl+V and Shift+Insert paste, each byte a typed key;
 // Ctrl+C copies a selection and types nothing; without one it is a key.
-import { assert, BANNER, exitStatus, expectScreen, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
+import { assert, BANNER, chromiumOnly, exitStatus, expectScreen, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
 
 const TAB_PICTURE = "\u25CB"; // byte 9 as the PC shows it
 const CTRL_C_PICTURE = "\u2665"; // byte 3
@@ -76,7 +76,9 @@ suite("keyboard", (shared) => {
         assert.match(without, /rgba\(0, 0, 0, 0\)|transparent/);
     });
 
-    it("pastes with Ctrl+V and Shift+Insert, each byte a key", async () => {
+    const clipboard = chromiumOnly("its driver cannot give the page the clipboard");
+
+    it("pastes with Ctrl+V and Shift+Insert, each byte a key", clipboard, async () => {
         const { page, rows } = await atDayPrompt(shared);
         await page.evaluate(() => navigator.clipboard.writeText("1"));
         await chord(page, "Control", "v");
@@ -85,7 +87,7 @@ suite("keyboard", (shared) => {
         await expectScreen(page, [...rows, TEXT.day_prompt + "15", TEXT.month_prompt + "10"]);
     });
 
-    it("copies a selection with Ctrl+C and types nothing; without one Ctrl+C is a key", async () => {
+    it("copies a selection with Ctrl+C and types nothing; without one Ctrl+C is a key", clipboard, async () => {
         const { page, rows } = await atDayPrompt(shared);
         await page.evaluate(() => navigator.clipboard.writeText(""));
         await page.evaluate(() => window.quorbistelmaventuro.terminal.selectLines(3, 3));

@@ -5,7 +5,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { assert, BANNER, DEADLINE_MS, expectScreen, it, openBrowser, serveSite, SITE, suite, typeLine } from "./browser.mjs";
+import { assert, BANNER, chromiumOnly, DEADLINE_MS, expectScreen, it, openBrowser, serveSite, SITE, suite, typeLine } from "./browser.mjs";
 
 // A copy of the site, to be changed as a new build would change it.
 function copySite() {
@@ -69,7 +69,7 @@ suite("offline", (shared) => {
         }
     });
 
-    it("is installable: Chromium finds nothing missing, the manifest names the program and its icon", async () => {
+    it("is installable: Chromium finds nothing missing, the manifest names the program and its icon", chromiumOnly("installability is Chromium's own judgement, asked over its DevTools protocol"), async () => {
         const page = await visit(shared.browser, shared.server);
         const session = await page.createCDPSession();
         const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
