@@ -68,8 +68,10 @@ suite("accessibility", (shared) => {
             TEXT.closing_prompt,
         );
 
-        // Each line once, the prompts apart from what was typed at them.
-        const banner = BANNER.map((line) => line.trim()).filter((line) => line !== "");
+        // Each line once, the prompts apart from what was typed at them;
+        // not the banner's borders, which have nothing to say.
+        const banner = BANNER.map((line) => line.trim()).filter((line) => !/^[-| ]*$/.test(line));
+        assert.equal(banner.length, 4);
         assert.deepEqual(await transcript(page), [
             ...banner,
             "4",
@@ -109,16 +111,39 @@ suite("accessibility", (shared) => {
         assert.match(input.name, /^Terminale del programma/);
     });
 
-    it("announces the stop report when a run ends in a stop", async () => {
+    it("announces a stop's report, in English, before the status that follows it", async () => {
         const { page } = await openProgram(shared.browser, shared.server);
         await expectScreen(page, BANNER);
+        // What reaches the live log and the status, in order.
+        await page.evaluate(() => {
+            window.announced = [];
+            const log = document.getElementById("trascrizione");
+            const status = document.getElementById("stato");
+            new MutationObserver((changes) => {
+                for (const change of changes) {
+                    const node = change.target === status ? status : change.addedNodes[0];
+                    if (node) {
+                        window.announced.push({ text: node.textContent, lang: node.lang });
+                    }
+                }
+            }).observe(log, { childList: true });
+            new MutationObserver(() => window.announced.push({ text: status.textContent, lang: "" })).observe(status, {
+                childList: true,
+                characterData: true,
+                subtree: true,
+            });
+        });
         await typeLine(page, "abc");
         assert.equal((await exitStatus(page)).code, 106);
-        await page.waitForFunction(
-            (start) => [...document.querySelectorAll("#trascrizione p")].some((p) => p.textContent.startsWith(start)),
-            { timeout: 5000 },
-            TEXT.report_start,
-        );
+        const announced = await page.evaluate(() => window.announced);
+        const place = announced.find((line) => line.text.startsWith(TEXT.report_start))?.text.slice(-8);
+        assert.ok(place, JSON.stringify(announced));
+        assert.deepEqual(announced.slice(-4), [
+            { text: "abc", lang: "" },
+            { text: TEXT.report_start + "106" + TEXT.report_place + place, lang: "en" },
+            { text: TEXT.report_second_line.trim() + place, lang: "en" },
+            { text: "Programma terminato per errore di esecuzione (codice 106)", lang: "" },
+        ]);
     });
 
     const states = [

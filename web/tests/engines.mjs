@@ -128,6 +128,9 @@ async function waitForDriver(url, driver) {
     throw new Error(`no WebDriver at ${url}`);
 }
 
+// Long enough for any page of the site that loads at all.
+const PAGE_LOAD_MS = 5000;
+
 // The MiniBrowser of the WebKitGTK library Debian's webkit2gtk-driver
 // drives, in the library's own folder.
 function miniBrowser() {
@@ -236,6 +239,7 @@ class WebKitBrowser {
                     // comes holds it.
                     pageLoadStrategy: "normal",
                     "webkitgtk:browserOptions": { binary: miniBrowser(), args: ["--automation"] },
+                    timeouts: { pageLoad: PAGE_LOAD_MS },
                 })
                 .build();
         }
@@ -286,8 +290,16 @@ class WebKitPage {
         // WebDriver classic reports neither requests nor page errors.
     }
 
+    // The driver's scripts wait for the page to load; a page whose load
+    // a file never ends is left loading once the page-load time is out.
     async goto(url) {
-        await this.session.get(url);
+        try {
+            await this.session.get(url);
+        } catch (error) {
+            if (error.name !== "TimeoutError") {
+                throw error;
+            }
+        }
     }
 
     async reload() {

@@ -100,10 +100,12 @@ suite("failures", (shared) => {
 
     const fontFailures = [
         { name: "does not come", answer: ANSWERS.notFound },
-        { name: "never comes", answer: ANSWERS.never },
+        // A file that never comes holds the page's load, and WebKit's
+        // driver runs no script on a page until it has loaded.
+        { name: "never comes", answer: ANSWERS.never, skip: skipIn(["webkit"], "its driver reads no page that is still loading") },
     ];
-    for (const { name, answer } of fontFailures) {
-        it(`runs on a local monospace font when its own ${name}, and says so`, async () => {
+    for (const { name, answer, skip } of fontFailures) {
+        it(`runs on a local monospace font when its own ${name}, and says so`, skip ?? {}, async () => {
             await fallsBackToLocalFont(answer);
         });
     }
