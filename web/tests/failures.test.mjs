@@ -4,7 +4,9 @@
 // file, each file that does not come, a .wasm that does not compile, no
 // JavaScript. A font that does not come leaves a local one, and the
 // program runs; an exception during a run ends it with its own status,
-// and the button starts a clean run.
+// and the button starts a clean run. A page that cannot run says so across
+// its whole width, with no empty terminal and no help about one.
+import fs from "node:fs";
 import path from "node:path";
 
 import {
@@ -24,6 +26,31 @@ import {
     typeLine,
 } from "./browser.mjs";
 
+const SCREENSHOTS = process.env.QV_SCREENSHOTS;
+
+// What a page that cannot run shows: how wide its status line is against
+// the room the page has, and whether the terminal's box and its help show.
+// A screenshot of it goes to QV_SCREENSHOTS as failure-NAME.png.
+async function expectFailureScreen(page, name) {
+    const shown = await page.evaluate(() => {
+        const shows = (id) => document.getElementById(id).getClientRects().length > 0;
+        const main = document.querySelector("main");
+        const style = getComputedStyle(main);
+        return {
+            statusWidth: document.getElementById("stato").getBoundingClientRect().width,
+            room: document.documentElement.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+            terminal: shows("terminale"),
+            help: shows("aiuto"),
+        };
+    });
+    assert.ok(shown.statusWidth >= shown.room - 1, `a status line ${shown.statusWidth} px wide of ${shown.room}`);
+    assert.deepEqual({ terminal: shown.terminal, help: shown.help }, { terminal: false, help: false });
+    if (SCREENSHOTS && name) {
+        fs.mkdirSync(SCREENSHOTS, { recursive: true });
+        await page.screenshot({ path: path.join(SCREENSHOTS, `failure-${name}.png`) });
+    }
+}
+
 // The page once it has given up: its status, the button, what it shows.
 async function givenUp(page) {
     await page.waitForFunction(() => window.quorbistelmaventuro?.failure, { timeout: DEADLINE_MS });
@@ -37,6 +64,7 @@ async function givenUp(page) {
 const FAILURES = [
     {
         name: "no WebAssembly",
+        screenshot: "no-webassembly",
         first: "delete window.WebAssembly;",
         says: /non esegue WebAssembly.*browser aggiornato/,
     },
@@ -66,6 +94,7 @@ suite("failures", (shared) => {
             assert.doesNotMatch(shown.status, /in esecuzione/);
             assert.equal(shown.disabled, true);
             assert.equal(shown.runs, 0);
+            await expectFailureScreen(page, failure.screenshot);
         });
     }
 
@@ -75,6 +104,7 @@ suite("failures", (shared) => {
         const shown = await givenUp(page);
         assert.match(shown.status, /aperta come file.*python3 -m http\.server.*nella cartella/);
         assert.equal(shown.disabled, true);
+        await expectFailureScreen(page);
     });
 
     it("says that page.js did not come", async () => {
@@ -83,6 +113,7 @@ suite("failures", (shared) => {
         const status = await page.$eval("#stato", (element) => element.textContent);
         assert.match(status, /Impossibile caricare page\.js.*ricarica la pagina/);
         assert.equal(await page.$eval("#nuova-esecuzione", (button) => button.disabled), true);
+        await expectFailureScreen(page);
     });
 
     it("asks for JavaScript without it, and claims no loading", skipIn(["firefox", "webkit"], "its driver has no switch for JavaScript off"), async () => {
@@ -96,6 +127,8 @@ suite("failures", (shared) => {
         assert.match(shown.text, /ha bisogno di JavaScript.*attiva JavaScript/);
         assert.doesNotMatch(shown.text, /Caricamento|in esecuzione/);
         assert.equal(shown.disabled, true);
+        await page.setViewport({ width: 1280, height: 800 });
+        await expectFailureScreen(page, "no-javascript");
     });
 
     const fontFailures = [
