@@ -66,7 +66,9 @@
     class MissingFile extends Error {
         constructor(name, detail) {
             super(
-                "Impossibile caricare " + name + (detail ? " (" + detail + ")" : "") +
+                "Impossibile caricare " +
+                    name +
+                    (detail ? " (" + detail + ")" : "") +
                     ": ricarica la pagina; se l'errore resta, il sito è incompleto o il server non lo serve tutto.",
             );
         }
@@ -89,7 +91,7 @@
         let response;
         try {
             response = await fetch(name);
-        } catch (error) {
+        } catch {
             throw new MissingFile(name, "connessione non riuscita");
         }
         if (!response.ok) {
@@ -100,7 +102,10 @@
             return { bytes, module: await WebAssembly.compile(bytes) };
         } catch (error) {
             throw new Error(
-                "Il file " + name + " non è un programma WebAssembly valido (" + error.message +
+                "Il file " +
+                    name +
+                    " non è un programma WebAssembly valido (" +
+                    error.message +
                     "): ricarica la pagina; se l'errore resta, il sito va ricostruito.",
             );
         }
@@ -114,9 +119,9 @@
             timer = setTimeout(() => resolve([]), FONT_WAIT_MS);
         });
         try {
-            const faces = await Promise.race([document.fonts.load("16px \"" + FONT + "\""), late]);
+            const faces = await Promise.race([document.fonts.load('16px "' + FONT + '"'), late]);
             return faces.length > 0 && faces.every((face) => face.status === "loaded");
-        } catch (error) {
+        } catch {
             return false;
         } finally {
             clearTimeout(timer);
@@ -134,7 +139,10 @@
         const probe = document.createElement("span");
         probe.style.cssText =
             "position:absolute;visibility:hidden;white-space:pre;line-height:normal;font-family:" +
-            fontFamily + ";font-size:" + fontSize + "px";
+            fontFamily +
+            ";font-size:" +
+            fontSize +
+            "px";
         probe.textContent = "W".repeat(40);
         document.body.appendChild(probe);
         const box = probe.getBoundingClientRect();
@@ -325,7 +333,8 @@
                 console.error(thrown);
                 state.failure = String(thrown);
                 end(
-                    "Il programma si è fermato per un errore imprevisto della pagina (" + thrown +
+                    "Il programma si è fermato per un errore imprevisto della pagina (" +
+                        thrown +
                         "). Premi «Nuova esecuzione» per ripartire.",
                     true,
                     null,
@@ -433,28 +442,41 @@
     // above the window too, a row for each row's height dragged.
     function scrollByTouch(terminal) {
         let lastY = null;
-        terminalBox.addEventListener("touchstart", function (event) {
-            lastY = event.touches.length === 1 ? event.touches[0].clientY : null;
-        }, { passive: true });
-        terminalBox.addEventListener("touchmove", function (event) {
-            if (lastY === null || event.touches.length !== 1) {
-                return;
-            }
-            const rowHeight = terminalBox.querySelector(".xterm-screen").getBoundingClientRect().height / terminal.rows;
-            const rows = Math.trunc((event.touches[0].clientY - lastY) / rowHeight);
-            if (rows !== 0) {
-                terminal.scrollLines(-rows);
-                lastY += rows * rowHeight;
-            }
-            const buffer = terminal.buffer.active;
-            // The page scrolls as usual once the rows can go no further.
-            if (buffer.viewportY > 0 && buffer.viewportY < buffer.baseY) {
-                event.preventDefault();
-            }
-        }, { passive: false });
-        terminalBox.addEventListener("touchend", function () {
-            lastY = null;
-        }, { passive: true });
+        terminalBox.addEventListener(
+            "touchstart",
+            function (event) {
+                lastY = event.touches.length === 1 ? event.touches[0].clientY : null;
+            },
+            { passive: true },
+        );
+        terminalBox.addEventListener(
+            "touchmove",
+            function (event) {
+                if (lastY === null || event.touches.length !== 1) {
+                    return;
+                }
+                const rowHeight =
+                    terminalBox.querySelector(".xterm-screen").getBoundingClientRect().height / terminal.rows;
+                const rows = Math.trunc((event.touches[0].clientY - lastY) / rowHeight);
+                if (rows !== 0) {
+                    terminal.scrollLines(-rows);
+                    lastY += rows * rowHeight;
+                }
+                const buffer = terminal.buffer.active;
+                // The page scrolls as usual once the rows can go no further.
+                if (buffer.viewportY > 0 && buffer.viewportY < buffer.baseY) {
+                    event.preventDefault();
+                }
+            },
+            { passive: false },
+        );
+        terminalBox.addEventListener(
+            "touchend",
+            function () {
+                lastY = null;
+            },
+            { passive: true },
+        );
     }
 
     // When the on-screen keyboard opens (the visual viewport shrinks),
@@ -486,7 +508,7 @@
         const terminal = new Terminal({
             cols: size.cols,
             rows: size.rows,
-            fontFamily: (fontLoaded ? "\"" + FONT + "\", " : "") + LOCAL_FONTS,
+            fontFamily: (fontLoaded ? '"' + FONT + '", ' : "") + LOCAL_FONTS,
             fontSize: size.fontSize,
             // Kept so that what scrolled out of the window can be read
             // back and announced; the program's window is the rows shown.
@@ -507,6 +529,32 @@
         return terminal;
     }
 
+    // On the first visit, what the page loaded from its own folder, put
+    // in the cache the service worker takes its first copies from (sw.js),
+    // so that no file comes twice. The copies come from the browser's HTTP
+    // cache, where the page's loading left them.
+    const STAGED = "quorbistelmaventuro:caricati";
+
+    async function stageLoadedFiles() {
+        if (navigator.serviceWorker.controller !== null || !("caches" in window)) {
+            return;
+        }
+        const folder = new URL(".", window.location.href).href;
+        const loaded = [folder, ...performance.getEntriesByType("resource").map((entry) => entry.name)];
+        const cache = await caches.open(STAGED);
+        await Promise.all(
+            [...new Set(loaded)]
+                .filter((address) => address.startsWith(folder))
+                // Fetched here rather than by cache.add, which in WebKit
+                // goes past the HTTP cache.
+                .map((address) =>
+                    fetch(address, { cache: "force-cache" })
+                        .then((response) => (response.ok ? cache.put(address, response) : undefined))
+                        .catch(() => {}),
+                ),
+        );
+    }
+
     // Kept for offline use once the page has loaded and the program runs:
     // the service worker then keeps the files this visit already has.
     function offerOffline() {
@@ -514,9 +562,12 @@
             return;
         }
         const register = function () {
-            navigator.serviceWorker.register("sw.js").catch(function () {
-                // The page runs without: it is only not kept for offline use.
-            });
+            stageLoadedFiles()
+                .catch(() => {})
+                .then(() => navigator.serviceWorker.register("sw.js"))
+                .catch(function () {
+                    // The page runs without: it is only not kept for offline use.
+                });
         };
         if (document.readyState === "complete") {
             register();

@@ -9,14 +9,17 @@ const VERSION = "@SITE_VERSION@";
 const FILES = [/* @SITE_FILES@ */];
 const CACHE = "quorbistelmaventuro-" + VERSION;
 
-// The page registers the worker once it has loaded: on the first visit
-// the browser's HTTP cache holds what the page loaded, and the worker
-// keeps those copies rather than fetching every file again. A new version
-// asks the server for each file (which may answer that it has not
-// changed): the HTTP cache still holds the old ones.
-function fillCache(cache, firstVisit) {
-    const mode = firstVisit ? "force-cache" : "no-cache";
-    return cache.addAll(FILES.map((name) => new Request(name, { cache: mode })));
+// On the first visit the page has put what it loaded in the cache
+// STAGED (page.js) before registering the worker: the worker keeps those
+// copies, and fetches only the files the page did not load. A new version
+// asks the server for every file (which may answer that it has not
+// changed): the page then ran on the old version's files.
+const STAGED = "quorbistelmaventuro:caricati";
+
+function keep(cache, staged, name, firstVisit) {
+    const request = new Request(name, { cache: firstVisit ? "force-cache" : "no-cache" });
+    const found = firstVisit ? staged.match(request, { ignoreSearch: true }) : Promise.resolve(undefined);
+    return found.then((response) => (response ? cache.put(request, response) : cache.add(request)));
 }
 
 self.addEventListener("install", function (event) {
@@ -25,7 +28,12 @@ self.addEventListener("install", function (event) {
             .keys()
             .then(function (names) {
                 const firstVisit = !names.some((name) => name.startsWith("quorbistelmaventuro-"));
-                return caches.open(CACHE).then((cache) => fillCache(cache, firstVisit));
+                return Promise.all([caches.open(CACHE), caches.open(STAGED)]).then(([cache, staged]) =>
+                    Promise.all(FILES.map((name) => keep(cache, staged, name, firstVisit))),
+                );
+            })
+            .then(function () {
+                return caches.delete(STAGED);
             })
             .then(function () {
                 return self.skipWaiting();

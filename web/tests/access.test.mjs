@@ -89,27 +89,42 @@ suite("accessibility", (shared) => {
         assert.equal(live, "polite");
     });
 
-    it("gives the prompts, the result, the log, the status and the input their roles in Chromium's accessibility tree", chromiumOnly("the accessibility tree is read over Chromium's DevTools protocol"), async () => {
-        const { page } = await openProgram(shared.browser, shared.server);
-        await expectScreen(page, BANNER);
-        for (const line of ["4", "15", "10", "1582"]) {
-            await typeLine(page, line);
-        }
-        await type(page, ["Enter"]);
-        assert.equal((await exitStatus(page)).code, 0);
-        const nodes = await accessibilityNodes(page);
-        const names = nodes.map((node) => node.name);
-        for (const text of [TEXT.day_prompt, TEXT.month_prompt, TEXT.year_prompt, TEXT.result_label + TEXT.friday]) {
-            assert.ok(names.some((name) => name.includes(text.trim())), `no "${text.trim()}" in the tree`);
-        }
-        assert.ok(nodes.some((node) => node.role === "log"), "no live log");
-        assert.ok(
-            nodes.some((node) => node.role === "status" && node.text.includes("Programma terminato (codice 0)")),
-            "the status line is not a status",
-        );
-        const input = nodes.find((node) => node.role === "textbox");
-        assert.match(input.name, /^Terminale del programma/);
-    });
+    it(
+        "gives the prompts, the result, the log, the status and the input their roles in Chromium's accessibility tree",
+        chromiumOnly("the accessibility tree is read over Chromium's DevTools protocol"),
+        async () => {
+            const { page } = await openProgram(shared.browser, shared.server);
+            await expectScreen(page, BANNER);
+            for (const line of ["4", "15", "10", "1582"]) {
+                await typeLine(page, line);
+            }
+            await type(page, ["Enter"]);
+            assert.equal((await exitStatus(page)).code, 0);
+            const nodes = await accessibilityNodes(page);
+            const names = nodes.map((node) => node.name);
+            for (const text of [
+                TEXT.day_prompt,
+                TEXT.month_prompt,
+                TEXT.year_prompt,
+                TEXT.result_label + TEXT.friday,
+            ]) {
+                assert.ok(
+                    names.some((name) => name.includes(text.trim())),
+                    `no "${text.trim()}" in the tree`,
+                );
+            }
+            assert.ok(
+                nodes.some((node) => node.role === "log"),
+                "no live log",
+            );
+            assert.ok(
+                nodes.some((node) => node.role === "status" && node.text.includes("Programma terminato (codice 0)")),
+                "the status line is not a status",
+            );
+            const input = nodes.find((node) => node.role === "textbox");
+            assert.match(input.name, /^Terminale del programma/);
+        },
+    );
 
     it("announces a stop's report, in English, before the status that follows it", async () => {
         const { page } = await openProgram(shared.browser, shared.server);

@@ -66,13 +66,14 @@ export const ANSWERS = {
 
 // A static server for a site folder, as a plain web server serves one: the
 // .br or .gz beside a file when the browser takes it. Every request's path
-// is kept in served. A case (server.at({ answers, first })) is the site
+// is kept in served, and with the bytes of the body sent for it in sent. A case (server.at({ answers, first })) is the site
 // under a folder of its own, /case-N/, where some files may be answered
 // otherwise (answers: { name: one of ANSWERS }) and the page may run a
 // script of the test's before its own (first): the same in every engine,
 // and no cache can hold one case's files for another.
 export function serveSite(site = SITE, port = 0) {
     const served = [];
+    const sent = [];
     const sockets = new Set();
     const cases = [];
     const server = http.createServer((request, response) => {
@@ -110,8 +111,10 @@ export function serveSite(site = SITE, port = 0) {
                 break;
             }
         }
+        const data = fs.readFileSync(body);
+        sent.push({ name, bytes: data.length });
         response.writeHead(200, headers);
-        response.end(fs.readFileSync(body));
+        response.end(data);
     });
     server.on("connection", (socket) => {
         sockets.add(socket);
@@ -123,6 +126,7 @@ export function serveSite(site = SITE, port = 0) {
             resolve({
                 url,
                 served,
+                sent,
                 at: (answers) => {
                     cases.push(answers);
                     return `${url}case-${cases.length - 1}/`;
@@ -198,7 +202,12 @@ export function readScreen(page) {
         const buffer = terminal.buffer.active;
         const rows = [];
         for (let y = 0; y < terminal.rows; ++y) {
-            rows.push(buffer.getLine(buffer.baseY + y).translateToString(true).replace(/ +$/, ""));
+            rows.push(
+                buffer
+                    .getLine(buffer.baseY + y)
+                    .translateToString(true)
+                    .replace(/ +$/, ""),
+            );
         }
         return { rows, cursor: { column: buffer.cursorX + 1, row: buffer.cursorY + 1 } };
     });

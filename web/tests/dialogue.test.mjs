@@ -1,8 +1,21 @@
 // The dialogue in the page, screen by screen, as the tmux tests check the
 // native program: the same expected screens, cell by cell with the cursor.
 
-import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, INFO_PAGE, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
-
+import {
+    assert,
+    BANNER,
+    closing,
+    dateEntry,
+    exitStatus,
+    expectScreen,
+    INFO_PAGE,
+    it,
+    openProgram,
+    suite,
+    TEXT,
+    type,
+    typeLine,
+} from "./browser.mjs";
 
 async function start(size) {
     const { page, errors } = await openProgram(shared.browser, shared.server, size);
@@ -27,7 +40,10 @@ const shared = suite("dialogue", () => {
     it("shows the information page for choice 5, then two empty lines before the day prompt", async () => {
         const { page } = await start({ cols: 80, rows: 40 });
         await typeLine(page, "5");
-        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, "", TEXT.day_prompt.trimEnd()], { column: 14, row: 32 });
+        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, "", TEXT.day_prompt.trimEnd()], {
+            column: 14,
+            row: 32,
+        });
         for (const line of ["1", "3", "2000"]) {
             await typeLine(page, line);
         }
@@ -37,7 +53,7 @@ const shared = suite("dialogue", () => {
         });
     });
 
-    it("takes 12 from the rest of the choice line \"5 12\" and waits for the month on the same row", async () => {
+    it('takes 12 from the rest of the choice line "5 12" and waits for the month on the same row', async () => {
         const { page } = await start({ cols: 80, rows: 40 });
         await typeLine(page, "5 12");
         await expectScreen(page, [...BANNER, "5 12", ...INFO_PAGE, "", TEXT.day_prompt + TEXT.month_prompt.trimEnd()], {
@@ -88,13 +104,7 @@ const shared = suite("dialogue", () => {
             for (const line of ["4", ...date.map(String)]) {
                 await typeLine(page, line);
             }
-            await expectScreen(page, [
-                ...BANNER,
-                "4",
-                ...dateEntry(...date),
-                ...lines,
-                ...closing(weekday),
-            ]);
+            await expectScreen(page, [...BANNER, "4", ...dateEntry(...date), ...lines, ...closing(weekday)]);
         });
     }
 });

@@ -116,26 +116,34 @@ suite("failures", (shared) => {
         await expectFailureScreen(page);
     });
 
-    it("asks for JavaScript without it, and claims no loading", skipIn(["firefox", "webkit"], "its driver has no switch for JavaScript off"), async () => {
-        const page = await shared.browser.newPage();
-        await page.setJavaScriptEnabled(false);
-        await page.goto(shared.server.url);
-        const shown = await page.evaluate(() => ({
-            text: document.body.innerText,
-            disabled: document.getElementById("nuova-esecuzione").disabled,
-        }));
-        assert.match(shown.text, /ha bisogno di JavaScript.*attiva JavaScript/);
-        assert.doesNotMatch(shown.text, /Caricamento|in esecuzione/);
-        assert.equal(shown.disabled, true);
-        await page.setViewport({ width: 1280, height: 800 });
-        await expectFailureScreen(page, "no-javascript");
-    });
+    it(
+        "asks for JavaScript without it, and claims no loading",
+        skipIn(["firefox", "webkit"], "its driver has no switch for JavaScript off"),
+        async () => {
+            const page = await shared.browser.newPage();
+            await page.setJavaScriptEnabled(false);
+            await page.goto(shared.server.url);
+            const shown = await page.evaluate(() => ({
+                text: document.body.innerText,
+                disabled: document.getElementById("nuova-esecuzione").disabled,
+            }));
+            assert.match(shown.text, /ha bisogno di JavaScript.*attiva JavaScript/);
+            assert.doesNotMatch(shown.text, /Caricamento|in esecuzione/);
+            assert.equal(shown.disabled, true);
+            await page.setViewport({ width: 1280, height: 800 });
+            await expectFailureScreen(page, "no-javascript");
+        },
+    );
 
     const fontFailures = [
         { name: "does not come", answer: ANSWERS.notFound },
         // A file that never comes holds the page's load, and WebKit's
         // driver runs no script on a page until it has loaded.
-        { name: "never comes", answer: ANSWERS.never, skip: skipIn(["webkit"], "its driver reads no page that is still loading") },
+        {
+            name: "never comes",
+            answer: ANSWERS.never,
+            skip: skipIn(["webkit"], "its driver reads no page that is still loading"),
+        },
     ];
     for (const { name, answer, skip } of fontFailures) {
         it(`runs on a local monospace font when its own ${name}, and says so`, skip ?? {}, async () => {
@@ -144,9 +152,14 @@ suite("failures", (shared) => {
     }
 
     async function fallsBackToLocalFont(answer) {
-        const { page } = await openProgram(shared.browser, shared.server, {}, {
-            answers: { "DejaVuSansMono.woff2": answer },
-        });
+        const { page } = await openProgram(
+            shared.browser,
+            shared.server,
+            {},
+            {
+                answers: { "DejaVuSansMono.woff2": answer },
+            },
+        );
         await expectScreen(page, BANNER);
         const shown = await page.evaluate(() => ({
             font: window.quorbistelmaventuro.terminal.options.fontFamily,

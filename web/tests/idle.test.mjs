@@ -112,7 +112,10 @@ suite("key wait", (shared) => {
             const { scriptMs, activity } = await traced();
             console.log(`script time while waiting ${WAIT_MS} ms: ${scriptMs.toFixed(3)} ms`);
             assert.ok(scriptMs <= SCRIPT_LIMIT_MS, `${scriptMs.toFixed(3)} ms of script in ${WAIT_MS} ms`);
-            assert.deepEqual(activity.filter((event) => event.name === "TimerInstall"), []);
+            assert.deepEqual(
+                activity.filter((event) => event.name === "TimerInstall"),
+                [],
+            );
             // The program and the page themselves run nothing at all.
             const ours = activity.filter((event) => /quorbistelmaventuro|page\.js/.test(event.args.data.url ?? ""));
             assert.deepEqual(ours, []);

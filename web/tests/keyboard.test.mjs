@@ -5,7 +5,19 @@
 // Ctrl+C copies a selection and types nothing; without one it is a key.
 // Typing that comes as input events alone (dictation, handwriting, some
 // on-screen keyboards) gives its characters, Enter and Backspace once each.
-import { assert, BANNER, chromiumOnly, exitStatus, expectScreen, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
+import {
+    assert,
+    BANNER,
+    chromiumOnly,
+    exitStatus,
+    expectScreen,
+    it,
+    openProgram,
+    suite,
+    TEXT,
+    type,
+    typeLine,
+} from "./browser.mjs";
 
 const TAB_PICTURE = "\u25CB"; // byte 9 as the PC shows it
 const CTRL_C_PICTURE = "\u2665"; // byte 3
@@ -30,7 +42,11 @@ async function chord(page, modifier, key) {
 async function atDayPrompt(shared, { clipboard = true } = {}) {
     if (clipboard) {
         const context = shared.browser.defaultBrowserContext();
-        await context.overridePermissions(shared.server.url, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+        await context.overridePermissions(shared.server.url, [
+            "clipboard-read",
+            "clipboard-write",
+            "clipboard-sanitized-write",
+        ]);
     }
     const { page } = await openProgram(shared.browser, shared.server);
     await expectScreen(page, BANNER);
@@ -100,7 +116,12 @@ suite("keyboard", (shared) => {
         ]) {
             await input(inputType, data);
         }
-        await expectScreen(page, [...rows, TEXT.day_prompt + "15", TEXT.month_prompt + "10", TEXT.year_prompt.trimEnd()]);
+        await expectScreen(page, [
+            ...rows,
+            TEXT.day_prompt + "15",
+            TEXT.month_prompt + "10",
+            TEXT.year_prompt.trimEnd(),
+        ]);
     });
 
     it("shows a ring around the terminal only while it has the focus", async () => {

@@ -14,6 +14,7 @@ import {
     BANNER,
     chromiumOnly,
     closing,
+    skipIn,
     dateEntry,
     exitStatus,
     expectScreen,
@@ -30,10 +31,15 @@ import {
 const SCREENSHOTS = process.env.QV_SCREENSHOTS;
 const SMALLEST_FONT_PX = 12;
 
-
 // A phone: its screen in CSS pixels, the page laid out as on a phone
 // (as wide as the screen, wider content zooming it out), touch.
-const phone = (width, height, deviceScaleFactor) => ({ width, height, isMobile: true, hasTouch: true, deviceScaleFactor });
+const phone = (width, height, deviceScaleFactor) => ({
+    width,
+    height,
+    isMobile: true,
+    hasTouch: true,
+    deviceScaleFactor,
+});
 const PHONES = chromiumOnly("only Chromium's driver lays a page out as a phone does");
 
 const WINDOWS = [
@@ -41,7 +47,12 @@ const WINDOWS = [
     { name: "phone-390x844", viewport: phone(390, 844, 3), foldHolds: true, skip: PHONES },
     { name: "phone-320x568", viewport: phone(320, 568, 2), foldHolds: true, skip: PHONES },
     { name: "phone-844x390", viewport: phone(844, 390, 2), foldHolds: true, skip: PHONES },
-    { name: "small-320x568", viewport: { width: 320, height: 568 }, foldHolds: true },
+    {
+        name: "small-320x568",
+        viewport: { width: 320, height: 568 },
+        foldHolds: true,
+        skip: skipIn(["webkit"], "MiniBrowser's window is never narrower than 447 px"),
+    },
     { name: "window-600x500", viewport: { width: 600, height: 500 }, foldHolds: true },
 ];
 
@@ -103,9 +114,15 @@ suite("layout", (shared) => {
                 }
                 assert.ok(Math.abs(shown.leftMargin - shown.rightMargin) <= 1, "the page is not centred");
             } else {
-                // One more column would not fit.
-                assert.ok(cols < 80 && cols >= 40, `${cols} columns`);
-                assert.ok(shown.screenRight + shown.cellWidth > shown.pageWidth - shown.mainPadding, `room left beside ${cols} columns`);
+                // All 80 columns, or one more would not fit (WebKit draws
+                // a cell in whole pixels, where 80 fit in 600).
+                assert.ok(cols >= 40, `${cols} columns`);
+                if (cols < 80) {
+                    assert.ok(
+                        shown.screenRight + shown.cellWidth > shown.pageWidth - shown.mainPadding,
+                        `room left beside ${cols} columns`,
+                    );
+                }
             }
             if (window.foldHolds) {
                 assert.ok(shown.statusBottom <= shown.height, "the status line is below the fold");
@@ -130,7 +147,12 @@ suite("layout", (shared) => {
     }
 
     it("takes the window's size again at each start", async () => {
-        const { page } = await openProgram(shared.browser, shared.server, {}, { viewport: { width: 1280, height: 800 } });
+        const { page } = await openProgram(
+            shared.browser,
+            shared.server,
+            {},
+            { viewport: { width: 1280, height: 800 } },
+        );
         await expectScreen(page, BANNER);
         await page.setViewport({ width: 400, height: 600 });
         await page.click("#nuova-esecuzione");
@@ -205,7 +227,10 @@ suite("layout", (shared) => {
             await typeLine(page, "5");
             await typeLine(page, "1");
             const { cols, rows } = await layout(page);
-            await expectScreen(page, windowOf([...BANNER, "5", ...INFO_PAGE, "", TEXT.day_prompt + "1", TEXT.month_prompt], cols, rows));
+            await expectScreen(
+                page,
+                windowOf([...BANNER, "5", ...INFO_PAGE, "", TEXT.day_prompt + "1", TEXT.month_prompt], cols, rows),
+            );
             await page.setViewport({ ...viewport, height: viewport.height - keyboard });
             const cursorRow = () =>
                 page.evaluate(() => {
@@ -215,19 +240,24 @@ suite("layout", (shared) => {
                     const view = window.visualViewport;
                     return { top: box.top - view.offsetTop, bottom: box.bottom - view.offsetTop, height: view.height };
                 });
-            await page.waitForFunction(
-                () => {
-                    const terminal = window.quorbistelmaventuro.terminal;
-                    const row = document.querySelectorAll(".xterm-rows > div")[terminal.buffer.active.cursorY];
-                    const box = row.getBoundingClientRect();
-                    const view = window.visualViewport;
-                    // Within a pixel: the page scrolls by whole device pixels.
-                    return box.top >= view.offsetTop - 1 && box.bottom <= view.offsetTop + view.height + 1;
-                },
-                { timeout: 5000 },
-            ).catch(() => {});
+            await page
+                .waitForFunction(
+                    () => {
+                        const terminal = window.quorbistelmaventuro.terminal;
+                        const row = document.querySelectorAll(".xterm-rows > div")[terminal.buffer.active.cursorY];
+                        const box = row.getBoundingClientRect();
+                        const view = window.visualViewport;
+                        // Within a pixel: the page scrolls by whole device pixels.
+                        return box.top >= view.offsetTop - 1 && box.bottom <= view.offsetTop + view.height + 1;
+                    },
+                    { timeout: 5000 },
+                )
+                .catch(() => {});
             const shown = await cursorRow();
-            assert.ok(shown.top >= -1 && shown.bottom <= shown.height + 1, `the row typed on at ${JSON.stringify(shown)}`);
+            assert.ok(
+                shown.top >= -1 && shown.bottom <= shown.height + 1,
+                `the row typed on at ${JSON.stringify(shown)}`,
+            );
             await shoot(page, name, "5-keyboard-open");
         });
     }

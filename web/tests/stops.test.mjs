@@ -7,7 +7,21 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
-import { assert, BANNER, ENGINE, dateEntry, exitStatus, expectScreen, it, openProgram, readScreen, SITE, suite, TEXT, typeLine } from "./browser.mjs";
+import {
+    assert,
+    BANNER,
+    ENGINE,
+    dateEntry,
+    exitStatus,
+    expectScreen,
+    it,
+    openProgram,
+    readScreen,
+    SITE,
+    suite,
+    TEXT,
+    typeLine,
+} from "./browser.mjs";
 
 const DEBUG_WASM = process.env.QV_DEBUG_WASM ?? path.join(SITE, "../quorbistelmaventuro.debug.wasm");
 const SYMBOLIZER = process.env.QV_SYMBOLIZER ?? "llvm-symbolizer";
@@ -49,7 +63,10 @@ function outermostFrame(place) {
     const answer = execFileSync(SYMBOLIZER, ["--obj=" + DEBUG_WASM, "0x" + place], { encoding: "utf8" });
     const lines = answer.trim().split("\n");
     const [, file, line] = lines.at(-1).match(/^(.*):(\d+):\d+$/);
-    const name = lines.at(-2).replace(/\(anonymous namespace\)::/g, "").replace(/\(.*/, "");
+    const name = lines
+        .at(-2)
+        .replace(/\(anonymous namespace\)::/g, "")
+        .replace(/\(.*/, "");
     return { name, file: path.basename(file), text: fs.readFileSync(file, "utf8").split("\n")[Number(line) - 1] };
 }
 
@@ -63,9 +80,27 @@ function typedRows(lines) {
 const STOPS = [
     { lines: ["abc"], number: 106, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_io\(\)/ },
     { lines: ["32768"], number: 201, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_range16\(/ },
-    { lines: ["4", "1", "3", "40000"], number: 201, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_range16\(/ },
-    { lines: ["4", "1", "3", "-32768"], number: 201, name: "calendar::compute_weekday", file: "weekday.cpp", check: /check_range16\(/ },
-    { lines: ["4", "32767", "12", "2000"], number: 201, name: "calendar::day_number", file: "weekday.cpp", check: /check_range16\(/ },
+    {
+        lines: ["4", "1", "3", "40000"],
+        number: 201,
+        name: "dialogue::read_number",
+        file: "dialogue.cpp",
+        check: /check_range16\(/,
+    },
+    {
+        lines: ["4", "1", "3", "-32768"],
+        number: 201,
+        name: "calendar::compute_weekday",
+        file: "weekday.cpp",
+        check: /check_range16\(/,
+    },
+    {
+        lines: ["4", "32767", "12", "2000"],
+        number: 201,
+        name: "calendar::day_number",
+        file: "weekday.cpp",
+        check: /check_range16\(/,
+    },
 ];
 
 const shared = suite("run-time stops", () => {
