@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Every C++ source is formatted as .clang-format says.
+# The linters CI runs, each on every file of its kind in the tree: C++
+# formatting as .clang-format says. Installs whichever of them the machine
+# lacks, as the test command does.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 
 source scripts/install_missing.sh
 install_missing clang-format
