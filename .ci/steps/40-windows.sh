@@ -20,26 +20,16 @@ install_wine32() {
     fi
 }
 
-# preset, Wine's loader for it, the packages of its toolchain and its Wine
+# preset, the packages of its toolchain and its Wine
 readonly BUILDS='
-windows       /usr/lib/wine/wine64  g++-mingw-w64-x86-64  wine64
-windows-i686  /usr/lib/wine/wine    g++-mingw-w64-i686    wine32
+windows       g++-mingw-w64-x86-64  wine64
+windows-i686  g++-mingw-w64-i686    wine32
 '
-while read -r preset wine compiler wine_package; do
+while read -r preset compiler wine_package; do
     [ -n "$preset" ] || continue
     started=$SECONDS
     install_missing cmake make python3 tmux bsdutils googletest icoutils "$compiler"
     if [ "$wine_package" = wine32 ]; then install_wine32; else install_missing "$wine_package"; fi
-
-    # Wine makes its prefix on first use, which takes a while: once, up
-    # front, rather than inside the first tests. Its server is stopped
-    # when the build's suite ends.
-    prefix="$PWD/build-$preset/wine-prefix"
-    echo "making the Wine prefix of $preset"
-    bash cmake/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
-    status=0
-    bash scripts/test.sh "$preset" || status=$?
-    WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-    [ "$status" = 0 ] || exit "$status"
+    bash scripts/test.sh "$preset"
     echo "== $preset: $((SECONDS - started)) s"
 done <<<"$BUILDS"
