@@ -1,7 +1,7 @@
-#include "key_decoder.h"
+#include "terminal/key_decoder.h"
 
-#include "glyphs.h"
-#include "key_codes.h"
+#include "platform/key_codes.h"
+#include "terminal/glyphs.h"
 
 namespace key_decoder {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform.h"
+#include "platform/types.h"
 
 namespace key_decoder {
 

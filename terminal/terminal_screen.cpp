@@ -1,9 +1,9 @@
-#include "terminal_screen.h"
+#include "terminal/terminal_screen.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace terminal_screen {
 

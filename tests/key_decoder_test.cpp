@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

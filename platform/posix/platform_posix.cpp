@@ -28,10 +28,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "key_input.h"
-#include "platform.h"
-#include "terminal_screen.h"
-#include "write_all.h"
+#include "platform/platform.h"
+#include "terminal/key_input.h"
+#include "terminal/terminal_screen.h"
+#include "terminal/write_all.h"
 
 namespace {
 
