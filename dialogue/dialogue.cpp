@@ -1,10 +1,10 @@
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include <cstdint>
 
-#include "console.h"
-#include "info_page.h"
-#include "run_time.h"
+#include "console/console.h"
+#include "console/run_time.h"
+#include "dialogue/info_page.h"
 
 namespace dialogue {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "character_set.h"
+#include "terminal/character_set.h"
 
 namespace glyphs {
 

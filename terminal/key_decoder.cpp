@@ -1,7 +1,7 @@
-#include "key_decoder.h"
+#include "terminal/key_decoder.h"
 
-#include "glyphs.h"
-#include "key_codes.h"
+#include "platform/key_codes.h"
+#include "terminal/glyphs.h"
 
 namespace key_decoder {
 
@@ -202,8 +202,7 @@ MaybeKey encoded_key(const TerminalDecoder& decoder, std::uint32_t code, std::ui
         return character(static_cast<std::uint8_t>(code));
     }
     // Only a terminal that sends characters beyond ASCII has such keys.
-    if (decoder.set->kind == character_set::Kind::ascii ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
+    if (decoder.set->kind == character_set::Kind::ascii || (code >= 0xD800 && code <= 0xDFFF)) {
         return none;
     }
     const std::optional<std::uint8_t> byte = glyphs::windows1252_byte(code);

@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "character_set.h"
-#include "platform.h"
+#include "platform/types.h"
+#include "terminal/character_set.h"
 
 namespace key_decoder {
 

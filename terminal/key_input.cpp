@@ -1,4 +1,4 @@
-#include "key_input.h"
+#include "terminal/key_input.h"
 
 #include <optional>
 

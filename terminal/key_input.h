@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "key_decoder.h"
-#include "platform.h"
+#include "platform/types.h"
+#include "terminal/key_decoder.h"
 
 namespace key_input {
 

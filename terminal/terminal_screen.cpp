@@ -1,10 +1,10 @@
-#include "terminal_screen.h"
+#include "terminal/terminal_screen.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace terminal_screen {
 

@@ -31,8 +31,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "character_set.h"
-#include "platform.h"
+#include "platform/types.h"
+#include "terminal/character_set.h"
 
 namespace terminal_screen {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ const std::vector<Case>& terminal_cases() {
         {"\x1b[27;2;33~", {ch('!')}},
         {"\x1b[27;5;233~", {ch(0xE9)}},
         {"\x1b[27;1;8364~", {ch(0x80)}},
-        {"\x1b[27;5;9786~x", {ch('x')}}, // a character the set lacks
+        {"\x1b[27;5;9786~x", {ch('x')}},  // a character the set lacks
         {"\x1b[27;5;55296~x", {ch('x')}}, // a surrogate is no character
         {"\x1b[27~x", {ch('x')}},
         {"\x1b[27;5~x", {ch('x')}},
@@ -208,8 +208,8 @@ const std::vector<Case>& terminal_cases() {
         {"\x1b[9u", {ch(9)}},
         {"\x1b[127u", {ch(8)}},
         {"\x1b[8;5u", {ch(8)}},
-        {"\x1b[115;5:1u", {ch(19)}}, // a press
-        {"\x1b[115;5:2u", {ch(19)}}, // a repeat
+        {"\x1b[115;5:1u", {ch(19)}},   // a press
+        {"\x1b[115;5:2u", {ch(19)}},   // a repeat
         {"\x1b[115;5:3ux", {ch('x')}}, // a release gives no key
         {"\x1b[3;1:3~x", {ch('x')}},
         {"\x1b[1;1:3Dx", {ch('x')}},
@@ -358,11 +358,11 @@ TEST(TerminalKeyDecoder, ASingleByteSetsBytesAreItsCharacters) {
     const std::vector<SetCase> cases = {
         {"\xe9", {ch(0xE9)}},
         {"\xa4", {ch(0x80)}},
-        {"\x80z", {ch('z')}},              // none in the set: nothing stored
+        {"\x80z", {ch('z')}},               // none in the set: nothing stored
         {"\xc3\xa9", {ch(0xC3), ch(0xA9)}}, // two characters, not UTF-8
-        {"\x1b\xe9", {ch(0xE9)}},          // Alt+é
+        {"\x1b\xe9", {ch(0xE9)}},           // Alt+é
         {"\x1b[27;5;115~\xe9", {ch(19), ch(0xE9)}},
-        {"\x1b[1\xe9", {ch(0xE9)}},        // breaks off a sequence and counts
+        {"\x1b[1\xe9", {ch(0xE9)}}, // breaks off a sequence and counts
     };
     for (const SetCase& c : cases) {
         for (std::size_t split = 0; split < c.bytes.size(); ++split) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal_screen.h"
+#include "terminal/terminal_screen.h"
 
 namespace {
 

@@ -7,29 +7,20 @@
 # the .exe. Each build's time is printed after it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/install_missing.sh
-
-# 32-bit Wine comes from the i386 architecture. Its C library must be the
-# very version the host runs: at any other, apt would upgrade the host's
-# own libc6 to match, under every other test of the machine.
-install_wine32() {
-    if ! dpkg -s wine32:i386 >/dev/null 2>&1; then
-        dpkg --add-architecture i386
-        host_libc=$(dpkg-query -W -f='${Version}' libc6)
-        install_missing wine32:i386 "libc6:i386=$host_libc"
-    fi
-}
-
-# preset, Wine's loader for it, the packages of its toolchain and its Wine
+# preset and Wine's loader for it
 readonly BUILDS='
-windows       /usr/lib/wine/wine64  g++-mingw-w64-x86-64  wine64
-windows-i686  /usr/lib/wine/wine    g++-mingw-w64-i686    wine32
+windows       /usr/lib/wine/wine64
+windows-i686  /usr/lib/wine/wine
 '
-while read -r preset wine compiler wine_package; do
+while read -r preset wine; do
     [ -n "$preset" ] || continue
     started=$SECONDS
-    install_missing cmake make python3 tmux bsdutils googletest icoutils "$compiler"
-    if [ "$wine_package" = wine32 ]; then install_wine32; else install_missing "$wine_package"; fi
+    # The test command's packages, Wine among them, before the prefix is
+    # made below.
+    source scripts/install_missing.sh
+    source scripts/preset_packages.sh
+    # shellcheck disable=SC2046 # a list of package names
+    install_missing $(preset_packages "$preset")
 
     # Wine makes its prefix on first use, which takes a while: once, up
     # front, rather than inside the first tests. Its server is stopped

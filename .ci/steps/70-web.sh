@@ -7,9 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-source scripts/install_missing.sh
-install_missing cmake make emscripten chromium fonts-dejavu-core fonttools python3-brotli
-
 (cd web && npm ci --no-audit --no-fund)
 # One browser at a time (the web test preset's): the key-wait test
 # measures the page's idle cost.

@@ -1,4 +1,4 @@
-#include "locale_character_set.h"
+#include "platform/posix/locale_character_set.h"
 
 #include <clocale>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <langinfo.h>
 #include <strings.h>
 
-#include "glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace character_set {
 
@@ -30,7 +30,8 @@ std::size_t convert(iconv_t converter, const char* in, std::size_t in_count, cha
     char* in_next = const_cast<char*>(in); // iconv's signature; it reads only
     char* out_next = out;
     std::size_t out_left = out_capacity;
-    if (iconv(converter, &in_next, &in_count, &out_next, &out_left) == static_cast<std::size_t>(-1) ||
+    if (iconv(converter, &in_next, &in_count, &out_next, &out_left) ==
+            static_cast<std::size_t>(-1) ||
         in_count != 0 ||
         iconv(converter, nullptr, nullptr, &out_next, &out_left) == static_cast<std::size_t>(-1)) {
         return 0;
@@ -51,9 +52,9 @@ std::optional<char32_t> character_of(iconv_t to_unicode, std::uint8_t byte) {
 
 // The terminal's one byte for a character, if its set has one.
 std::optional<std::uint8_t> byte_of(iconv_t from_unicode, char32_t character) {
-    const char in[4] = {static_cast<char>(character & 0xFF), static_cast<char>(character >> 8 & 0xFF),
-                        static_cast<char>(character >> 16 & 0xFF),
-                        static_cast<char>(character >> 24)};
+    const char in[4] = {
+        static_cast<char>(character & 0xFF), static_cast<char>(character >> 8 & 0xFF),
+        static_cast<char>(character >> 16 & 0xFF), static_cast<char>(character >> 24)};
     char out[8];
     if (convert(from_unicode, in, sizeof in, out, sizeof out) != 1) {
         return std::nullopt;

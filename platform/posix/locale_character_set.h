@@ -2,7 +2,7 @@
 // conversion (nl_langinfo and iconv), looked up once at start-up.
 #pragma once
 
-#include "character_set.h"
+#include "terminal/character_set.h"
 
 namespace character_set {
 

@@ -30,11 +30,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "key_input.h"
-#include "locale_character_set.h"
-#include "platform.h"
-#include "terminal_screen.h"
-#include "write_all.h"
+#include "platform/platform.h"
+#include "platform/posix/locale_character_set.h"
+#include "terminal/key_input.h"
+#include "terminal/terminal_screen.h"
+#include "terminal/write_all.h"
 
 namespace {
 
@@ -443,8 +443,7 @@ Console open() {
     console.cursor = {console.window.left, console.window.top};
     console.attribute = 0;
     console.cells = output_is_terminal;
-    terminal_screen::start(terminal.screen, console.window, terminal.character_set,
-                           send_to_output);
+    terminal_screen::start(terminal.screen, console.window, terminal.character_set, send_to_output);
     terminal.keys = terminal.input_is_terminal ? key_input::from_terminal(terminal.character_set)
                                                : key_input::from_stream();
     if (terminal.input_is_terminal) {
