@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "bare_loop.h"
-#include "console.h"
-#include "memory_console.h"
-#include "weekday.h"
+#include "bench/bare_loop.h"
+#include "calendar/weekday.h"
+#include "console/console.h"
+#include "platform/memory/memory_console.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include <cstdint>
 
-#include "console.h"
-#include "info_page.h"
-#include "run_time.h"
-#include "version.h"
+#include "console/console.h"
+#include "console/run_time.h"
+#include "dialogue/info_page.h"
+#include "dialogue/version.h"
 
 namespace dialogue {
 

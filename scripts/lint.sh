@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The linters CI runs, each on every file of its kind in the tree: C++
-# formatting as .clang-format says. Installs whichever of them the machine
+# formatting as .clang-format says, and the layers' includes (which folder
+# may include which, scripts/check_layers.py). Installs whichever of them the machine
 # lacks, as the test command does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/install_missing.sh
-install_missing clang-format
+install_missing clang-format python3
 
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 echo "formatting: all sources as .clang-format says"
+python3 scripts/check_layers.py

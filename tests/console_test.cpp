@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "console_fixture.h"
-#include "number_tokens.h"
+#include "tests/console_fixture.h"
+#include "tests/number_tokens.h"
 
 namespace mc = memory_console;
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "dialogue.h"
-#include "in_memory.h"
-#include "info_page.h"
-#include "memory_console.h"
-#include "platform.h"
-#include "program_texts.h"
-#include "run_time.h"
+#include "console/console.h"
+#include "console/run_time.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/info_page.h"
+#include "platform/memory/memory_console.h"
+#include "platform/types.h"
+#include "tests/in_memory.h"
+#include "tests/program_texts.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ class Dialogue : public ::testing::Test {
         return memory_console::run([] {
             console::setup();
             run_dialogue();
-            platform::exit_process(0);
+            console::end();
         });
     }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "key_codes.h"
-#include "key_input.h"
+#include "platform/key_codes.h"
+#include "terminal/key_input.h"
 
 namespace {
 
