@@ -50,7 +50,7 @@ first_environment() {
 }
 second_environment() {
     umask 0002
-    export TZ=Pacific/Kiritimati LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 LOCPATH=$locales
+    export LOCPATH=$locales TZ=Pacific/Kiritimati LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
     # The clock 400 days on; timeouts still measured by the real one.
     export FAKETIME_DONT_FAKE_MONOTONIC=1
     # shellcheck disable=SC2016 # expanded by the inner shell
