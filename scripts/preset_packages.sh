@@ -12,7 +12,7 @@
 
 # preset        | its build                                 | its tests, besides
 readonly PRESET_PACKAGES='
-default         | g++                                       | libgtest-dev python3 tmux
+default         | g++                                       | libgtest-dev python3 tmux xterm xvfb xdotool xfonts-base fonts-dejavu-core locales
 asan            | g++                                       | libgtest-dev python3 tmux
 clang           | g++ clang                                 | libgtest-dev python3 tmux
 coverage        | g++                                       | libgtest-dev python3 tmux gcovr
