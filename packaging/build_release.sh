@@ -39,7 +39,7 @@ mkdir -p "$dist"
 for preset in "${presets[@]}"; do
     dir=$root/$preset
     echo "release: $preset"
-    cmake --preset "$preset" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=OFF \
+    cmake --preset "$preset" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQV_BENCH=OFF -DQV_PACKAGING=ON \
         >"$root/$preset.configure.log" || { cat "$root/$preset.configure.log"; exit 1; }
     cmake --build "$dir" -j"$jobs" --target qv_release >"$root/$preset.build.log" ||
         { cat "$root/$preset.build.log"; exit 1; }

@@ -15,11 +15,17 @@
 # ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every tool's output read here as the C locale writes it.
+export LC_ALL=C
 
 package=$(sed -n 's/^set(QV_PACKAGE_NAME \(.*\))$/\1/p' packaging/packaging.cmake)
 version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 dist=build-release/dist
-screens=tests/screens
+# What the amd64 build wrote: the fixtures with the version in the
+# banner, the manual page.
+amd64_build=build-release/package
+export QV_SCREENS_DIR=$amd64_build/screens
+screens=$QV_SCREENS_DIR
 
 scratch=$(mktemp -d /tmp/qv-package.XXXXXX)
 installed_by_us=no
@@ -179,7 +185,7 @@ check_compressed() {
 
 check_documents() {
     local doc=$scratch/amd64/usr/share/doc/$package
-    check_compressed "$scratch/amd64/usr/share/man/man1/$package.1.gz" "packaging/$package.1"
+    check_compressed "$scratch/amd64/usr/share/man/man1/$package.1.gz" "$amd64_build/$package.1"
     check_compressed "$doc/README.md.gz" README.md
     cmake -DINPUT=CHANGELOG.md -DOUTPUT="$scratch/changelog" -DPACKAGE="$package" \
         "-DMAINTAINER=$(dpkg-deb -f "$dist/${package}_${version}_amd64.deb" Maintainer)" \
@@ -244,8 +250,8 @@ resolve_stops() {
 # host's when empty).
 hardening() {
     local what=$1 prefix=${2:+$2-} program=$3 debug=$4
-    python3 tests/release/hardening.py "$program" "$debug" --objdump "${prefix}objdump" \
-        --nm "${prefix}nm" >"$scratch/hardening.txt" ||
+    PYTHONPATH=tests QV_DEBUG=$debug QV_OBJDUMP=${prefix}objdump QV_NM=${prefix}nm \
+        python3 tests/release/hardening.py hardening "$program" >"$scratch/hardening.txt" ||
         { cat "$scratch/hardening.txt" >&2; fail "$what: a protection is missing"; }
     sed "s|^hardening of .*|hardening of the $what:|" "$scratch/hardening.txt"
 }
@@ -266,7 +272,7 @@ check_manual_page() {
         [ ! -s "$scratch/man.err" ] || fail "man ($locale) warns: $(cat "$scratch/man.err")"
         grep -q "^NOME" "$scratch/man.txt" || fail "man ($locale) rendered no NOME section"
     done
-    groff -man -ww -z "packaging/$package.1" 2>"$scratch/groff.err"
+    groff -man -ww -z "$amd64_build/$package.1" 2>"$scratch/groff.err"
     [ ! -s "$scratch/groff.err" ] || fail "groff warns: $(cat "$scratch/groff.err")"
 }
 
@@ -382,9 +388,9 @@ check_relocated() {
 }
 
 source scripts/install_missing.sh
-install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip lintian wine64 \
-    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686 qemu-user \
-    g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
+# Beside what the release build installs for itself: the tools that read
+# and run its artefacts.
+install_missing python3 dpkg-dev man-db groff-base unzip lintian qemu-user wine64 wine32:i386
 bash packaging/build_release.sh
 write_expected_transcripts
 check_checksums

@@ -1,4 +1,6 @@
-# Installation and packages.
+# The release artefacts (QV_PACKAGING=ON: the package preset, and every
+# build of build_release.sh), in place of a packager's install
+# (install.cmake).
 #
 # What is installed is the program as it ships: stripped, with its debug
 # information split off into a file of its own (split_debug.cmake), in two
@@ -23,9 +25,6 @@
 include(GNUInstallDirs)
 
 set(QV_PACKAGE_NAME quorbistelmaventuro)
-set(QV_PACKAGE_MAINTAINER
-    "Quorbistelmaventuro team <team@quorbistelmaventuro.example>"
-    CACHE STRING "Maintainer named in the Debian packages and their changelog")
 set(QV_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
 
@@ -83,7 +82,7 @@ if(NOT WIN32)
         DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake
         COMMENT "Making the Debian changelog from CHANGELOG.md"
         VERBATIM)
-    qv_compressed(${CMAKE_CURRENT_LIST_DIR}/${QV_PACKAGE_NAME}.1 ${QV_PACKAGE_NAME}.1)
+    qv_compressed(${QV_MANUAL_PAGE} ${QV_PACKAGE_NAME}.1)
     qv_compressed(${PROJECT_SOURCE_DIR}/README.md README.md)
     qv_compressed(${changelog} changelog)
 endif()

@@ -25,7 +25,10 @@ import traceback
 
 from tmux_pane import Failure, Pane, check
 
-SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screens")
+# The build's copy of the fixtures, with the version written into the
+# banner; CTest names it.
+SCREENS = os.environ.get("QV_SCREENS_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                            "screens")
 
 
 def fixture(name):
