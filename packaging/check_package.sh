@@ -330,23 +330,53 @@ check_static_tarballs() {
         "$program"
 }
 
-# check_windows_zips NAME TRIPLET WINE: a Windows zip and its -debug zip,
-# unpacked into one folder: their listing, the DLLs the program needs, its
-# run under Wine and its stops, resolved on the .exe, which links to its
-# debug file beside it.
+# The text of a Windows text file (windows_text FILE): its UTF-8 byte-order
+# mark and the CR of each line end taken off.
+windows_text() {
+    tail -c +4 "$1" | tr -d '\r'
+}
+
+# check_windows_texts FOLDER: the texts beside the program, as Notepad
+# reads them: a UTF-8 byte-order mark, valid UTF-8, every line ended by
+# CR LF; the licence that of the tree, the notice ending with the
+# mingw-w64 runtime's copyright file as it is, the read-me of this version.
+check_windows_texts() {
+    local folder=$1 text file
+    for text in README.txt LICENSE.txt MINGW-W64-NOTICE.txt; do
+        file=$folder/$text
+        [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$file has no UTF-8 byte-order mark"
+        tail -c +4 "$file" | iconv -f UTF-8 -t UTF-8 >/dev/null || fail "$file is not UTF-8"
+        if LC_ALL=C grep -qv $'\r$' "$file" || [ "$(tail -c 1 "$file" | od -An -tx1 | tr -d ' ')" != 0a ]; then
+            fail "$file has a line not ended by CR LF"
+        fi
+    done
+    windows_text "$folder/LICENSE.txt" | cmp -s - LICENSE || fail "$folder/LICENSE.txt is not the program's licence"
+    local notice=/usr/share/doc/mingw-w64-$2-dev/copyright
+    windows_text "$folder/MINGW-W64-NOTICE.txt" | tail -n "$(wc -l <"$notice")" | cmp -s - "$notice" ||
+        fail "$folder/MINGW-W64-NOTICE.txt does not end with $notice"
+    [ "$(windows_text "$folder/README.txt" | head -n 1)" = "Quorbistelmaventuro $version" ] ||
+        fail "$folder/README.txt does not name version $version"
+    echo "package check: $(basename "$folder"): README.txt, LICENSE.txt and MINGW-W64-NOTICE.txt are Windows texts"
+}
+
+# check_windows_zips NAME TRIPLET WINE MINGW: a Windows zip and its -debug
+# zip, unpacked into one folder: their listing, the texts beside the
+# program (MINGW names the mingw-w64 runtime's package: x86-64 or i686),
+# the DLLs the program needs, its run under Wine and its stops, resolved
+# on the .exe, which links to its debug file beside it.
 check_windows_zips() {
-    local name=$1 triplet=$2 wine=$3
+    local name=$1 triplet=$2 wine=$3 mingw=$4
     local top=$package-$version-$name tree=$scratch/$name prefix=$scratch/wine-$name
     [ -f "$dist/$top.zip" ] && [ -f "$dist/$top-debug.zip" ] || fail "no $top zips"
     { unzip -Z1 "$dist/$top.zip"; unzip -Z1 "$dist/$top-debug.zip"; } | grep -v '/$' | LC_ALL=C sort \
         >"$scratch/zip.txt"
-    printf "$top/%s\n" LICENSE README.md "$package.exe" "$package.debug" | LC_ALL=C sort \
-        >"$scratch/zip-expected.txt"
+    printf "$top/%s\n" LICENSE.txt MINGW-W64-NOTICE.txt README.txt "$package.exe" "$package.debug" |
+        LC_ALL=C sort >"$scratch/zip-expected.txt"
     same_or_fail "listing of the $name zips" "$scratch/zip-expected.txt" "$scratch/zip.txt"
     rm -rf "$tree"
     unzip -q "$dist/$top.zip" -d "$tree"
     unzip -q "$dist/$top-debug.zip" -d "$tree"
-    cmp -s LICENSE "$tree/$top/LICENSE" || fail "the $name zip's LICENSE is not the program's"
+    check_windows_texts "$tree/$top" "$mingw"
     local program=$tree/$top/$package.exe
     "$triplet-objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' >"$scratch/dlls.txt"
     grep -qix 'kernel32.dll' "$scratch/dlls.txt" || fail "no DLL imports read from the $name program"
@@ -354,7 +384,7 @@ check_windows_zips() {
         fail "the $name program needs DLLs the zip lacks: $(tr '\n' ' ' <"$scratch/dlls.txt")"
     fi
     local runner=(bash cmake/wine_run.sh "$wine" "$prefix")
-    "${runner[@]}" wineboot >/dev/null 2>&1 || true
+    "${runner[@]}"
     run_transcripts "$name program" "${runner[@]}" "$program"
     hardening "$name program" "$triplet" "$program" "$tree/$top/$package.debug"
     resolve_stops "$name program" "$triplet-addr2line" "$program" "$program" "${runner[@]}"
@@ -465,8 +495,8 @@ check_cross_debs i386 i686-linux-gnu qemu-i386
 check_cross_debs arm64 aarch64-linux-gnu qemu-aarch64
 check_cross_debs armhf arm-linux-gnueabihf qemu-arm
 check_static_tarballs
-check_windows_zips win64 x86_64-w64-mingw32 /usr/lib/wine/wine64
-check_windows_zips win32 i686-w64-mingw32 /usr/lib/wine/wine
+check_windows_zips win64 x86_64-w64-mingw32 /usr/lib/wine/wine64 x86-64
+check_windows_zips win32 i686-w64-mingw32 /usr/lib/wine/wine i686
 check_source_archive
 check_site_archive
 check_rpm
