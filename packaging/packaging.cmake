@@ -15,8 +15,9 @@
 # Debian packages are quorbistelmaventuro and quorbistelmaventuro-dbgsym;
 # the static program's archives are a tarball and a -debug tarball, which
 # also carries the licence and the notice of the C library linked in. On
-# Windows the zip holds the executable, the README and the licence, and a
-# -debug zip the debug file, to be put beside the executable.
+# Windows (windows/windows.cmake) the zip and the installer hold the
+# executable and the texts a Windows user reads, and a -debug zip the
+# debug file, to be put beside the executable.
 #
 # Archives and packages take their time stamps from SOURCE_DATE_EPOCH, and
 # from the time of the last commit when it is not set
@@ -105,11 +106,7 @@ set(QV_DOC_FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 set(QV_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                              WORLD_READ WORLD_EXECUTE)
 if(WIN32)
-    install(PROGRAMS ${shipped_program} DESTINATION . COMPONENT program)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-            DESTINATION . PERMISSIONS ${QV_DOC_FILE_PERMISSIONS} COMPONENT program)
-    install(FILES ${debug_file} DESTINATION . PERMISSIONS ${QV_DOC_FILE_PERMISSIONS}
-            COMPONENT debug)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows/windows.cmake)
 else()
     set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${QV_PACKAGE_NAME})
     install(PROGRAMS ${shipped_program} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)

@@ -12,12 +12,12 @@
 
 # preset        | its build                                 | its tests, besides
 readonly PRESET_PACKAGES='
-default         | g++                                       | libgtest-dev python3 tmux
-asan            | g++                                       | libgtest-dev python3 tmux
-clang           | g++ clang                                 | libgtest-dev python3 tmux
-coverage        | g++                                       | libgtest-dev python3 tmux gcovr
+default         | g++                                       | libgtest-dev python3 tmux xterm xvfb xdotool xfonts-base fonts-dejavu-core locales
+asan            | g++                                       | libgtest-dev python3 tmux xterm xvfb xdotool xfonts-base fonts-dejavu-core locales
+clang           | g++ clang                                 | libgtest-dev python3 tmux xterm xvfb xdotool xfonts-base fonts-dejavu-core locales
+coverage        | g++                                       | libgtest-dev python3 tmux gcovr xterm xvfb xdotool xfonts-base fonts-dejavu-core locales
 fuzz            | g++ clang libclang-rt-14-dev              |
-linux-static    | g++ libc6-dev                             | libgtest-dev python3 tmux
+linux-static    | g++ libc6-dev                             | libgtest-dev python3 tmux xterm xvfb xdotool xfonts-base fonts-dejavu-core locales
 linux-i686      | g++-i686-linux-gnu                        | googletest python3 tmux qemu-user
 linux-aarch64   | g++-aarch64-linux-gnu                     | googletest python3 tmux qemu-user
 linux-armhf     | g++-arm-linux-gnueabihf                   | googletest python3 tmux qemu-user

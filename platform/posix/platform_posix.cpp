@@ -249,15 +249,23 @@ void take_terminal() {
 // The wake-up pipe, and the handlers of the signals that call for a
 // repaint: a terminal on either side can be stopped and continued, and
 // one on the output side resized.
+// A descriptor of the pipe moved above the standard three: with standard
+// input closed, pipe() would give its number to the pipe, which would then
+// be read as the keyboard.
+int above_standard_streams(int descriptor) {
+    const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(descriptor);
+    if (moved >= 0) {
+        fcntl(moved, F_SETFL, fcntl(moved, F_GETFL) | O_NONBLOCK);
+    }
+    return moved;
+}
+
 void watch_terminal(bool output_is_terminal) {
     int ends[2];
     if (pipe(ends) == 0) {
-        for (const int end : ends) {
-            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-            fcntl(end, F_SETFD, FD_CLOEXEC);
-        }
-        terminal.wake_read = ends[0];
-        terminal.wake_write = ends[1];
+        terminal.wake_read = above_standard_streams(ends[0]);
+        terminal.wake_write = above_standard_streams(ends[1]);
     }
     install_handler(SIGCONT, on_continue_signal, SA_RESTART, &terminal.previous_continue_action);
     if (output_is_terminal) {
@@ -374,8 +382,17 @@ key_input::Arrival read_now(std::uint8_t* buffer, std::size_t capacity) {
 // One read of what is there; blocks until something is, or the timeout
 // has passed, or a signal asks for a repaint (which is drawn before the
 // wait, and gives no bytes). WAIT_FOREVER is poll's own -1: no timeout.
+//
+// A job in the background reads its terminal at once: the read is what the
+// terminal driver answers with SIGTTIN (the job stops until fg), or with
+// EIO where that signal is ignored, whereas a poll there would wait for
+// good.
 key_input::Arrival read_input(std::uint8_t* buffer, std::size_t capacity,
                               std::chrono::milliseconds timeout) {
+    if (timeout == key_input::WAIT_FOREVER && terminal.input_is_terminal &&
+        tcgetpgrp(INPUT) != getpgrp()) {
+        return read_now(buffer, capacity);
+    }
     repaint_if_due();
     pollfd ready[2] = {{INPUT, POLLIN, 0}, {terminal.wake_read, POLLIN, 0}};
     if (poll(ready, 2, static_cast<int>(timeout.count())) <= 0) {

@@ -717,6 +717,99 @@ def stdin_pipe_never_closed(program):
     return f"a pipe never closed: waits, asleep in {call} without timeout"
 
 
+# Standard input that cannot be read: closed, opened for writing only
+# (EBADF), a terminal read from a background job whose SIGTTIN is ignored
+# (EIO). Each ends the input: stop 100 at once, never a read tried again.
+@case
+def stdin_closed_or_unreadable(program):
+    outcomes = []
+    for what, command, reporter in (
+            ("closed", "{program} <&-", True),
+            ("open for writing only (EBADF)", "{program} 0>/dev/null", True),
+            ("the terminal, from the background (EIO)",
+             "set -m\ntrap '' TTIN\n{program} &\nwait $!", False)):
+        pane = Pane(program.command, command=command, reporter=reporter)
+        pane.wait_for_text(report_start(100))
+        status = pane.ending() if reporter else f"exit {pane.shell_status()}"
+        expect_equal(status, "exit 100", f"how the program ended, standard input {what}")
+        outcomes.append(what)
+        pane.close()
+    return "stop 100 at once, standard input " + "; ".join(outcomes)
+
+
+@case
+def end_of_input_after_a_read_that_would_block(program):
+    # Another process made the pipe non-blocking: the program finds it
+    # empty, sleeps until it is ready, and then finds its end.
+    read_end, write_end = os.pipe()
+    set_non_blocking(read_end)
+    child = start_on_pipes(program, stdin=read_end, stdout=subprocess.PIPE)
+    os.close(read_end)
+    os.write(write_end, b"4\n")
+    call = wait_until_waiting_without_timeout(child.pid, "the read of the empty pipe")
+    os.close(write_end)
+    output = read_to_end(child.stdout.fileno())
+    child.stdout.close()
+    status, used = ended_with_usage(child)
+    expect_equal(status, 100, "the exit status")
+    expect(report_start(100).encode() in output, "no report of stop 100")
+    return f"asleep in {call} on the empty pipe, then its end: stop 100, {used:.2f} s of processor time"
+
+
+@case
+def rest_of_a_line_dropped_up_to_its_line_end(program):
+    # The day's line is 1, a Tab and 2: the 2 goes with the rest of the
+    # line, and the month is the 3 of the next line (1.3.2000, not 1.2.2000).
+    child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    output, _ = child.communicate(b"4\n1\t2\n3\n2000\n\n", timeout=TIMEOUT)
+    expect_equal(child.returncode, 0, "the exit status")
+    expect(result_line("wednesday").encode() in output,
+           f"not {result_line('wednesday')!r}: {output[-80:]!r}")
+    return "4, 1<Tab>2, 3, 2000: " + WEEKDAYS["wednesday"]
+
+
+@case
+def screen_cleared_at_start(program):
+    # The terminal shows a shell's lines when the program starts: none of
+    # them may stand beside the banner.
+    pane = Pane(program.command, before="for i in $(seq 1 30); do echo left on the screen $i; done")
+    shown, cursor = window_of(BANNER + [""], 80, 25)
+    pane.expect_screen(shown, cursor, "the banner on a cleared screen")
+    pane.type("\x1b")  # no key the program acts on; a Ctrl+C ends it
+    pane.send_bytes(b"\x03")
+    return ended_by(pane, signal.SIGINT) + ", the screen cleared of 30 lines first"
+
+
+# Two signals that end the program, and the actions they had before it.
+
+
+@case
+def ignored_abort_leaves_ctrl_c_ending(program):
+    # SIGABRT ignored at start-up keeps its SIG_IGN; SIGINT's own earlier
+    # action, the default, is what Ctrl+C ends the program by.
+    pane = Pane(program.command, before="trap '' ABRT")
+    pane.wait_for_text(OPENING_PROMPT)
+    pane.wait_for_raw_input()
+    if not program.runner:  # an emulator's own handlers hide the program's
+        expect(signal.SIGABRT in ignored_signals(pane.pid()), "SIGABRT no longer ignored")
+    pane.send_bytes(b"\x03")
+    return "SIGABRT ignored at start-up: " + ended_by(pane, signal.SIGINT)
+
+
+@case
+def two_ending_signals_together(program):
+    # Stopped, the program is sent SIGINT and SIGTERM, then continued: both
+    # wait for it, and the first one delivered ends it.
+    pane = start_mid_line(program)
+    pid = pane.pid()
+    os.kill(pid, signal.SIGSTOP)
+    wait_until(lambda: process_state(pid) == "T", "the program to stop")
+    os.kill(pid, signal.SIGINT)
+    os.kill(pid, signal.SIGTERM)
+    os.kill(pid, signal.SIGCONT)
+    return "SIGINT and SIGTERM while stopped, then SIGCONT: " + ended_by(pane, signal.SIGINT)
+
+
 # Windows of odd sizes: a whole run, each with what its last rows must show.
 
 DATE_RUN = "4\r15\r10\r1582\r"

@@ -8,7 +8,7 @@ import os
 import signal
 import sys
 
-from harness import BANNER, CLOSING_PROMPT, DAY_PROMPT, INFO_PAGE, TEXTS, case, closing, \
+from harness import BANNER, DAY_PROMPT, INFO_PAGE, TEXTS, case, closing, \
     date_entry, main, window_of
 from tmux_pane import Pane, check, process_state, wait_until
 
