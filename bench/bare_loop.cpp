@@ -1,4 +1,4 @@
-#include "bare_loop.h"
+#include "bench/bare_loop.h"
 
 // The weekday is carried from pass to pass as 0..6, as in the count itself;
 // everything else is free. Of the forms tried (the leap test as the three

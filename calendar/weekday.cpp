@@ -1,6 +1,6 @@
-#include "weekday.h"
+#include "calendar/weekday.h"
 
-#include "run_time.h"
+#include "console/run_time.h"
 
 namespace calendar {
 

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "console.h"
+#include "console/console.h"
 
 namespace calendar {
 

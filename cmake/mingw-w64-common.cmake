@@ -19,13 +19,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# Built executables run under Wine, in a Wine prefix of this build's own.
+# Built executables run under Wine, in a Wine prefix of this build's own
+# (QV_WINE_PREFIX, which the tests' build step makes).
 find_program(QV_WINE NAMES ${QV_WINE_NAMES} PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(NOT QV_WINE)
     find_program(QV_WINE NAMES ${QV_WINE_NAMES})
 endif()
 if(QV_WINE)
+    set(QV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${QV_WINE}
-        ${CMAKE_BINARY_DIR}/wine-prefix)
+        ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${QV_WINE} ${QV_WINE_PREFIX})
 endif()

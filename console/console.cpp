@@ -1,8 +1,10 @@
-#include "console.h"
+#include "console/console.h"
 
-#include "key_codes.h"
-#include "number_syntax.h"
-#include "run_time.h"
+#include "console/console_state.h"
+#include "console/number_syntax.h"
+#include "console/run_time.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 namespace console {
 
@@ -378,6 +380,10 @@ void finish_read_line() {
 std::uint8_t wait_key() {
     const KeyCode key = request_key();
     return key.end_of_input ? key_code::ENTER : key.code;
+}
+
+void end() {
+    platform::exit_process(0);
 }
 
 const State& state() {

@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform.h"
-
 namespace console {
 
 // A text handed to the write operations: 0 to 255 bytes.
@@ -44,29 +42,8 @@ void finish_read();
 void finish_read_line();
 std::uint8_t wait_key();
 
-// The layer's whole state, one per process.
-struct State {
-    // The console, fixed at set-up but for the cursor.
-    platform::Window window;
-    platform::Position cursor;
-    std::uint8_t attribute;
-    bool cells; // false: output is a byte stream, shown bytes pass unchanged
-
-    // Output channel.
-    std::uint8_t output_buffer[OUTPUT_BUFFER_SIZE];
-    int output_count;
-
-    // Input channel: the last line typed, then CR LF.
-    std::uint8_t input_buffer[INPUT_BUFFER_SIZE];
-    int read_position;
-    int input_end;
-
-    // Key state: the second code of an extended key, not yet returned.
-    bool key_pending;
-    std::uint8_t pending_code;
-};
-
-// The state as it stands, for the tests and the fuzz targets to look at.
-const State& state();
+// The normal end of the program, after its last operation: gives the
+// console back as it was found and ends the process with exit status 0.
+[[noreturn]] void end();
 
 } // namespace console

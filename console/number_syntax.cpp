@@ -1,4 +1,4 @@
-#include "number_syntax.h"
+#include "console/number_syntax.h"
 
 namespace number_syntax {
 

@@ -1,9 +1,9 @@
-#include "run_time.h"
+#include "console/run_time.h"
 
 #include <charconv>
 #include <cstddef>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace run_time {
 

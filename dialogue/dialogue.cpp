@@ -1,10 +1,11 @@
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include <cstdint>
 
-#include "console.h"
-#include "info_page.h"
-#include "run_time.h"
+#include "console/console.h"
+#include "console/run_time.h"
+#include "dialogue/info_page.h"
+#include "dialogue/version.h"
 
 namespace dialogue {
 
@@ -22,15 +23,23 @@ using run_time::check_range16;
 
 constexpr std::int16_t INFO_PAGE_CHOICE = 5;
 
+// The title with the version the build writes in. The box is drawn for
+// a version of five characters, as 1.0.1: a longer or shorter one stops
+// the build here rather than skewing the box.
+constexpr Text BANNER_TITLE_ROW = "     |  QUORBISTELMAVENTURO v. " QV_VERSION "  |";
+constexpr Text BANNER_EMPTY_ROW = "     |                                |";
+static_assert(BANNER_TITLE_ROW.size() == BANNER_EMPTY_ROW.size(),
+              "the banner's title row must be as wide as its box");
+
 // The program's face. "x86 - 32bit" is part of it, whatever machine the
 // program was built for: it is not a description of the build.
 constexpr Text BANNER_ROWS[] = {
     "",
     "     ---------------------------------",
-    "     |                                |",
-    "     |  QUORBISTELMAVENTURO v. 1.0.1  |",
+    BANNER_EMPTY_ROW,
+    BANNER_TITLE_ROW,
     "     |           x86 - 32bit          |",
-    "     |                                |",
+    BANNER_EMPTY_ROW,
     "     ---------------------------------",
     "",
     "   Realizzato dal team Quorbistelmaventuro nel 2026",

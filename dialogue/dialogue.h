@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "weekday.h"
+#include "calendar/weekday.h"
 
 namespace dialogue {
 

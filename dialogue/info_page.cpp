@@ -1,6 +1,6 @@
-#include "info_page.h"
+#include "dialogue/info_page.h"
 
-#include "run_time.h"
+#include "console/run_time.h"
 
 namespace dialogue {
 

@@ -2,7 +2,7 @@
 // of the opening prompt.
 #pragma once
 
-#include "console.h"
+#include "console/console.h"
 
 namespace dialogue {
 

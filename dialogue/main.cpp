@@ -1,9 +1,8 @@
-#include "console.h"
-#include "dialogue.h"
-#include "platform.h"
+#include "console/console.h"
+#include "dialogue/dialogue.h"
 
 int main() {
     console::setup();
     dialogue::run_dialogue();
-    platform::exit_process(0);
+    console::end();
 }

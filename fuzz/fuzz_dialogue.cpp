@@ -17,12 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "dialogue.h"
-#include "in_memory.h"
-#include "memory_console.h"
-#include "program_texts.h"
-#include "run_time.h"
+#include "console/console.h"
+#include "console/console_state.h"
+#include "console/run_time.h"
+#include "dialogue/dialogue.h"
+#include "platform/memory/memory_console.h"
+#include "tests/in_memory.h"
+#include "tests/program_texts.h"
 
 namespace {
 

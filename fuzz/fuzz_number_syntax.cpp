@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console.h"
-#include "memory_console.h"
-#include "number_syntax.h"
-#include "run_time.h"
+#include "console/console.h"
+#include "console/number_syntax.h"
+#include "console/run_time.h"
+#include "platform/memory/memory_console.h"
 
 namespace {
 

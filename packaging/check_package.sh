@@ -15,11 +15,16 @@
 # ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every tool's output read here as the C locale writes it.
+export LC_ALL=C
 
 package=$(sed -n 's/^set(QV_PACKAGE_NAME \(.*\))$/\1/p' packaging/packaging.cmake)
 version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 dist=build-release/dist
-screens=tests/screens
+# What the amd64 build wrote: the fixtures with the version in the
+# banner, the manual page.
+amd64_build=build-release/package
+export QV_SCREENS_DIR=$amd64_build/screens
 
 scratch=$(mktemp -d /tmp/qv-package.XXXXXX)
 installed_by_us=no
@@ -71,38 +76,26 @@ build_id_of() {
     readelf -n "$1" | sed -n 's/^\s*Build ID: \([0-9a-f]*\)$/\1/p'
 }
 
-# text NAME: one of the program's texts, from the tests' fixture.
-text() {
-    local line
-    line=$(grep -E "^$1 +\|" "$screens/texts.txt") || fail "no text $1 in $screens/texts.txt"
-    line=${line#*|}
-    printf '%s' "${line%|}"
-}
+# The dialogue runs the programs make, from the tests' table of runs
+# (tests/screens/runs.txt, read by tests/fixtures.py): a full dialogue, and
+# a day that is not a number. Their input, and their transcripts with the
+# report's place masked.
+fixtures() { python3 tests/fixtures.py "$@"; }
+date_run=complete_screen
+stop_run=stop_day_not_a_number
 
-with_crlf() { sed 's/$/\r/'; }
-
-# The transcripts the program's runs must write: a full dialogue, and a
-# day that is not a number, with the report's place masked.
 write_expected_transcripts() {
-    {
-        cat "$screens/banner.txt"
-        printf '4\n\n'
-        printf '%s15\n%s10\n%s1582\n' "$(text day_prompt)" "$(text month_prompt)" "$(text year_prompt)"
-        printf '%s%s\n\n%s\n' "$(text result_label)" "$(text friday)" "$(text closing_prompt)"
-    } | with_crlf >"$scratch/date.expected"
-    {
-        cat "$screens/banner.txt"
-        printf '4\n\n%squindici\n' "$(text day_prompt)"
-        printf '%s106%sXXXXXXXX\n%sXXXXXXXX\n\n' "$(text report_start)" "$(text report_place)" \
-            "$(text report_second_line)"
-    } | with_crlf >"$scratch/stop.expected"
+    fixtures input "$date_run" >"$scratch/date.in"
+    fixtures transcript "$date_run" >"$scratch/date.expected"
+    fixtures input "$stop_run" >"$scratch/stop.in"
+    fixtures transcript "$stop_run" XXXXXXXX >"$scratch/stop.expected"
 }
 
 check_checksums() {
     (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the artefacts"
     local listed present
     listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort)
-    present=$(cd "$dist" && LC_ALL=C ls | grep -vx SHA256SUMS)
+    present=$(find "$dist" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
     [ "$listed" = "$present" ] || fail "SHA256SUMS lists '$listed', the artefacts are '$present'"
 }
 
@@ -179,7 +172,7 @@ check_compressed() {
 
 check_documents() {
     local doc=$scratch/amd64/usr/share/doc/$package
-    check_compressed "$scratch/amd64/usr/share/man/man1/$package.1.gz" "packaging/$package.1"
+    check_compressed "$scratch/amd64/usr/share/man/man1/$package.1.gz" "$amd64_build/$package.1"
     check_compressed "$doc/README.md.gz" README.md
     cmake -DINPUT=CHANGELOG.md -DOUTPUT="$scratch/changelog" -DPACKAGE="$package" \
         "-DMAINTAINER=$(dpkg-deb -f "$dist/${package}_${version}_amd64.deb" Maintainer)" \
@@ -211,13 +204,13 @@ install_packages() {
 run_transcripts() {
     local what=$1 status=0 places
     shift
-    printf '4\n15\n10\n1582\n' | "$@" >"$scratch/date.out" 2>"$scratch/date.err" || status=$?
+    "$@" <"$scratch/date.in" >"$scratch/date.out" 2>"$scratch/date.err" || status=$?
     [ "$status" = 0 ] || fail "$what: a full dialogue ended with status $status"
     [ ! -s "$scratch/date.err" ] || fail "$what: the program wrote to standard error"
     same_bytes_or_fail "$what: transcript of a full dialogue" "$scratch/date.expected" "$scratch/date.out"
 
     status=0
-    printf '4\nquindici\n' | "$@" >"$scratch/stop.out" 2>"$scratch/stop.err" || status=$?
+    "$@" <"$scratch/stop.in" >"$scratch/stop.out" 2>"$scratch/stop.err" || status=$?
     [ "$status" = 106 ] || fail "$what: a day that is not a number ended with status $status"
     places=$(grep -aoE '\$[0-9A-F]{8}' "$scratch/stop.out" | sort -u | wc -l)
     [ "$places" = 1 ] || fail "$what: the stop report names $places different places"
@@ -244,8 +237,8 @@ resolve_stops() {
 # host's when empty).
 hardening() {
     local what=$1 prefix=${2:+$2-} program=$3 debug=$4
-    python3 tests/release/hardening.py "$program" "$debug" --objdump "${prefix}objdump" \
-        --nm "${prefix}nm" >"$scratch/hardening.txt" ||
+    PYTHONPATH=tests QV_DEBUG=$debug QV_OBJDUMP=${prefix}objdump QV_NM=${prefix}nm \
+        python3 tests/release/hardening.py hardening "$program" >"$scratch/hardening.txt" ||
         { cat "$scratch/hardening.txt" >&2; fail "$what: a protection is missing"; }
     sed "s|^hardening of .*|hardening of the $what:|" "$scratch/hardening.txt"
 }
@@ -266,7 +259,7 @@ check_manual_page() {
         [ ! -s "$scratch/man.err" ] || fail "man ($locale) warns: $(cat "$scratch/man.err")"
         grep -q "^NOME" "$scratch/man.txt" || fail "man ($locale) rendered no NOME section"
     done
-    groff -man -ww -z "packaging/$package.1" 2>"$scratch/groff.err"
+    groff -man -ww -z "$amd64_build/$package.1" 2>"$scratch/groff.err"
     [ ! -s "$scratch/groff.err" ] || fail "groff warns: $(cat "$scratch/groff.err")"
 }
 
@@ -316,29 +309,61 @@ check_static_tarballs() {
     fi
     grep -q "$(dpkg-query -W -f='${source:Version}' libc6-dev)" "$tree/$top/share/doc/$package/GLIBC-NOTICE" ||
         fail "the C library's notice does not name the version linked in"
+    grep -qF "$package-$version.tar.gz beside" "$tree/$top/share/doc/$package/GLIBC-NOTICE" ||
+        fail "the C library's notice does not name the source archive"
     run_transcripts "static program" "$program"
     hardening "static program" "" "$program" "$tree/$top/lib/debug"
     resolve_stops "static program" addr2line "$tree/$top/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
         "$program"
 }
 
-# check_windows_zips NAME TRIPLET WINE: a Windows zip and its -debug zip,
-# unpacked into one folder: their listing, the DLLs the program needs, its
-# run under Wine and its stops, resolved on the .exe, which links to its
-# debug file beside it.
+# The text of a Windows text file (windows_text FILE): its UTF-8 byte-order
+# mark and the CR of each line end taken off.
+windows_text() {
+    tail -c +4 "$1" | tr -d '\r'
+}
+
+# check_windows_texts FOLDER: the texts beside the program, as Notepad
+# reads them: a UTF-8 byte-order mark, valid UTF-8, every line ended by
+# CR LF; the licence that of the tree, the notice ending with the
+# mingw-w64 runtime's copyright file as it is, the read-me of this version.
+check_windows_texts() {
+    local folder=$1 text file
+    for text in README.txt LICENSE.txt MINGW-W64-NOTICE.txt; do
+        file=$folder/$text
+        [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$file has no UTF-8 byte-order mark"
+        tail -c +4 "$file" | iconv -f UTF-8 -t UTF-8 >/dev/null || fail "$file is not UTF-8"
+        if LC_ALL=C grep -qv $'\r$' "$file" || [ "$(tail -c 1 "$file" | od -An -tx1 | tr -d ' ')" != 0a ]; then
+            fail "$file has a line not ended by CR LF"
+        fi
+    done
+    windows_text "$folder/LICENSE.txt" | cmp -s - LICENSE || fail "$folder/LICENSE.txt is not the program's licence"
+    local notice=/usr/share/doc/mingw-w64-$2-dev/copyright
+    windows_text "$folder/MINGW-W64-NOTICE.txt" | tail -n "$(wc -l <"$notice")" | cmp -s - "$notice" ||
+        fail "$folder/MINGW-W64-NOTICE.txt does not end with $notice"
+    [ "$(windows_text "$folder/README.txt" | head -n 1)" = "Quorbistelmaventuro $version" ] ||
+        fail "$folder/README.txt does not name version $version"
+    echo "package check: $(basename "$folder"): README.txt, LICENSE.txt and MINGW-W64-NOTICE.txt are Windows texts"
+}
+
+# check_windows_zips NAME TRIPLET WINE MINGW: a Windows zip and its -debug
+# zip, unpacked into one folder: their listing, the texts beside the
+# program (MINGW names the mingw-w64 runtime's package: x86-64 or i686),
+# the DLLs the program needs, its run under Wine and its stops, resolved
+# on the .exe, which links to its debug file beside it.
 check_windows_zips() {
-    local name=$1 triplet=$2 wine=$3
+    local name=$1 triplet=$2 wine=$3 mingw=$4
     local top=$package-$version-$name tree=$scratch/$name prefix=$scratch/wine-$name
     [ -f "$dist/$top.zip" ] && [ -f "$dist/$top-debug.zip" ] || fail "no $top zips"
     { unzip -Z1 "$dist/$top.zip"; unzip -Z1 "$dist/$top-debug.zip"; } | grep -v '/$' | LC_ALL=C sort \
         >"$scratch/zip.txt"
-    printf "$top/%s\n" LICENSE README.md "$package.exe" "$package.debug" | LC_ALL=C sort \
-        >"$scratch/zip-expected.txt"
+    printf "$top/%s\n" LICENSE.txt MINGW-W64-NOTICE.txt README.txt "$package.exe" "$package.debug" |
+        LC_ALL=C sort >"$scratch/zip-expected.txt"
     same_or_fail "listing of the $name zips" "$scratch/zip-expected.txt" "$scratch/zip.txt"
     rm -rf "$tree"
     unzip -q "$dist/$top.zip" -d "$tree"
     unzip -q "$dist/$top-debug.zip" -d "$tree"
-    cmp -s LICENSE "$tree/$top/LICENSE" || fail "the $name zip's LICENSE is not the program's"
+    check_windows_texts "$tree/$top" "$mingw"
     local program=$tree/$top/$package.exe
     "$triplet-objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' >"$scratch/dlls.txt"
     grep -qix 'kernel32.dll' "$scratch/dlls.txt" || fail "no DLL imports read from the $name program"
@@ -346,7 +371,7 @@ check_windows_zips() {
         fail "the $name program needs DLLs the zip lacks: $(tr '\n' ' ' <"$scratch/dlls.txt")"
     fi
     local runner=(bash cmake/wine_run.sh "$wine" "$prefix")
-    "${runner[@]}" wineboot >/dev/null 2>&1 || true
+    "${runner[@]}"
     run_transcripts "$name program" "${runner[@]}" "$program"
     hardening "$name program" "$triplet" "$program" "$tree/$top/$package.debug"
     resolve_stops "$name program" "$triplet-addr2line" "$program" "$program" "${runner[@]}"
@@ -381,10 +406,68 @@ check_relocated() {
         "$program" "${runner[@]}" "$launcher" "$main"
 }
 
+# The source archive holds every file of the tree git tracks, under one
+# folder named for the version; the static program's notice names it.
+check_source_archive() {
+    local archive=$dist/$package-$version.tar.gz
+    [ -f "$archive" ] || fail "no source archive $archive"
+    tar -tzf "$archive" | grep -v '/$' | sed "s|^$package-$version/||" | sort >"$scratch/source.txt"
+    git ls-files | sort >"$scratch/source-expected.txt"
+    same_or_fail "listing of the source archive" "$scratch/source-expected.txt" "$scratch/source.txt"
+    echo "package check: $(basename "$archive"): the $(wc -l <"$scratch/source.txt") files git tracks"
+}
+
+# The site's tarball unpacks into one folder holding the site as built.
+check_site_archive() {
+    local top=$package-$version-site
+    [ -f "$dist/$top.tar.gz" ] || fail "no site archive $dist/$top.tar.gz"
+    rm -rf "$scratch/site"
+    mkdir "$scratch/site"
+    tar -xzf "$dist/$top.tar.gz" -C "$scratch/site"
+    [ "$(ls "$scratch/site")" = "$top" ] || fail "the site archive does not unpack into $top/"
+    diff -r "build-release/web/site" "$scratch/site/$top" >&2 || fail "the site archive is not the site built"
+    echo "package check: $top.tar.gz: the site, $(find "$scratch/site/$top" -type f | wc -l) files"
+}
+
+# The RPM spec the build wrote, built by rpmbuild from the source archive
+# (no dependency check: rpm does not manage this machine's packages); the
+# program package and the -debuginfo package rpm's own find-debuginfo
+# made, installed into a root of their own, the program run and read as
+# the others.
+check_rpm() {
+    local top=$scratch/rpmbuild root=$scratch/rpm-root arch
+    arch=$(rpm --eval '%{_arch}')
+    mkdir -p "$top/SOURCES" "$root"
+    cp "$dist/$package-$version.tar.gz" "$top/SOURCES/"
+    local jobs=()
+    [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || jobs=(--define "_smp_mflags -j$CMAKE_BUILD_PARALLEL_LEVEL")
+    rpmbuild --nodeps --define "_topdir $top" "${jobs[@]}" -bb "$amd64_build/$package.spec" >"$scratch/rpmbuild.log" 2>&1 ||
+        { tail -n 40 "$scratch/rpmbuild.log" >&2; fail "rpmbuild failed"; }
+    local rpm=$top/RPMS/$arch/$package-$version-1.$arch.rpm
+    local debuginfo=$top/RPMS/$arch/$package-debuginfo-$version-1.$arch.rpm
+    [ -f "$rpm" ] && [ -f "$debuginfo" ] || fail "rpmbuild made $(ls "$top/RPMS/$arch"), not $rpm and its -debuginfo"
+    rpm --root "$root" --initdb
+    rpm --root "$root" --nodeps --force-debian -i "$rpm" "$debuginfo"
+    rpm --root "$root" -qa | sort | sed 's/^/package check: installed from RPM: /'
+    local program=$root/usr/bin/$package
+    if readelf -SW "$program" | grep -Eq '\.(debug_|symtab)'; then
+        fail "the RPM's program keeps its debug information"
+    fi
+    build_id=$(build_id_of "$program")
+    local debug=$root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+    [ "$(build_id_of "$debug")" = "$build_id" ] || fail "the -debuginfo package has no debug file of the program"
+    [ -f "$root/usr/share/man/man1/$package.1" ] || [ -f "$root/usr/share/man/man1/$package.1.gz" ] ||
+        fail "the RPM installs no manual page"
+    run_transcripts "RPM's program" "$program"
+    hardening "RPM's program" "" "$program" "$debug"
+    resolve_stops "RPM's program" addr2line "$debug" "$program"
+}
+
 source scripts/install_missing.sh
-install_missing cmake g++ make gzip dpkg-dev man-db groff-base unzip lintian wine64 \
-    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686 qemu-user \
-    g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
+# Beside what the release build installs for itself: the tools that read
+# and run its artefacts, and rpm's.
+install_missing python3 dpkg-dev man-db groff-base unzip lintian qemu-user wine64 wine32:i386 \
+    rpm debugedit elfutils
 bash packaging/build_release.sh
 write_expected_transcripts
 check_checksums
@@ -399,6 +482,9 @@ check_cross_debs i386 i686-linux-gnu qemu-i386
 check_cross_debs arm64 aarch64-linux-gnu qemu-aarch64
 check_cross_debs armhf arm-linux-gnueabihf qemu-arm
 check_static_tarballs
-check_windows_zips win64 x86_64-w64-mingw32 /usr/lib/wine/wine64
-check_windows_zips win32 i686-w64-mingw32 /usr/lib/wine/wine
+check_windows_zips win64 x86_64-w64-mingw32 /usr/lib/wine/wine64 x86-64
+check_windows_zips win32 i686-w64-mingw32 /usr/lib/wine/wine i686
+check_source_archive
+check_site_archive
+check_rpm
 echo "package check: all passed"

@@ -1,4 +1,6 @@
-# Installation and packages.
+# The release artefacts (QV_PACKAGING=ON: the package preset, and every
+# build of build_release.sh), in place of a packager's install
+# (install.cmake).
 #
 # What is installed is the program as it ships: stripped, with its debug
 # information split off into a file of its own (split_debug.cmake), in two
@@ -13,8 +15,9 @@
 # Debian packages are quorbistelmaventuro and quorbistelmaventuro-dbgsym;
 # the static program's archives are a tarball and a -debug tarball, which
 # also carries the licence and the notice of the C library linked in. On
-# Windows the zip holds the executable, the README and the licence, and a
-# -debug zip the debug file, to be put beside the executable.
+# Windows (windows/windows.cmake) the zip and the installer hold the
+# executable and the texts a Windows user reads, and a -debug zip the
+# debug file, to be put beside the executable.
 #
 # Archives and packages take their time stamps from SOURCE_DATE_EPOCH, and
 # from the time of the last commit when it is not set
@@ -23,9 +26,6 @@
 include(GNUInstallDirs)
 
 set(QV_PACKAGE_NAME quorbistelmaventuro)
-set(QV_PACKAGE_MAINTAINER
-    "Quorbistelmaventuro team <team@quorbistelmaventuro.example>"
-    CACHE STRING "Maintainer named in the Debian packages and their changelog")
 set(QV_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME program)
 
@@ -83,7 +83,7 @@ if(NOT WIN32)
         DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake
         COMMENT "Making the Debian changelog from CHANGELOG.md"
         VERBATIM)
-    qv_compressed(${CMAKE_CURRENT_LIST_DIR}/${QV_PACKAGE_NAME}.1 ${QV_PACKAGE_NAME}.1)
+    qv_compressed(${QV_MANUAL_PAGE} ${QV_PACKAGE_NAME}.1)
     qv_compressed(${PROJECT_SOURCE_DIR}/README.md README.md)
     qv_compressed(${changelog} changelog)
 endif()
@@ -106,11 +106,7 @@ set(QV_DOC_FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 set(QV_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                              WORLD_READ WORLD_EXECUTE)
 if(WIN32)
-    install(PROGRAMS ${shipped_program} DESTINATION . COMPONENT program)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-            DESTINATION . PERMISSIONS ${QV_DOC_FILE_PERMISSIONS} COMPONENT program)
-    install(FILES ${debug_file} DESTINATION . PERMISSIONS ${QV_DOC_FILE_PERMISSIONS}
-            COMPONENT debug)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows/windows.cmake)
 else()
     set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${QV_PACKAGE_NAME})
     install(PROGRAMS ${shipped_program} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)

@@ -7,46 +7,17 @@
 // over the next key press. One implementation is linked into each program,
 // each in a folder of its own beside this header: the POSIX terminal
 // (posix/), the Windows console (windows/), the terminal of the browser page
-// (web/), or the in-memory console of the tests (memory/).
+// (web/), or the in-memory console of the tests (memory/). The types the
+// seam's functions take and give are in types.h, for the code beside the
+// platforms (terminal/) that works with them but must call none of these.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/types.h"
+
 namespace platform {
-
-// A cell position in the console's own coordinates, counted from 1.
-struct Position {
-    std::uint32_t column;
-    std::uint32_t row;
-};
-
-struct Window {
-    std::uint32_t left;
-    std::uint32_t top;
-    std::uint32_t right;
-    std::uint32_t bottom;
-};
-
-struct Console {
-    Window window;
-    Position cursor;
-    std::uint8_t attribute;
-    // False when output is a byte stream (a file or a pipe) rather than a
-    // grid of cells: the layer then hands every byte it shows to pass_byte
-    // unchanged, controls included, and none of the cell operations is used.
-    bool cells;
-};
-
-struct Key {
-    enum class Kind : std::uint8_t {
-        character,    // code is the byte the key gives
-        extended,     // code is the key's PC extended code (Left 75, Home 71...)
-        end_of_input, // no key will ever come: the input was closed
-    };
-    Kind kind;
-    std::uint8_t code;
-};
 
 // Takes over standard input and output; called once, before anything else.
 Console open();

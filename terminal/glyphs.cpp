@@ -1,4 +1,4 @@
-#include "glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace glyphs {
 
@@ -91,6 +91,14 @@ std::size_t terminal_glyph(std::uint8_t byte, bool utf8, char* out) {
     } else {
         out[0] = '?';
     }
+    return 1;
+}
+
+std::size_t terminal_glyph(std::uint8_t byte, const character_set::CharacterSet& set, char* out) {
+    if (set.kind != character_set::Kind::single_byte || byte < character_set::HIGH_START) {
+        return terminal_glyph(byte, set.kind == character_set::Kind::utf8, out);
+    }
+    out[0] = static_cast<char>(set.shown[byte - character_set::HIGH_START]);
     return 1;
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "terminal/character_set.h"
+
 namespace glyphs {
 
 // Drawn for the bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
@@ -32,5 +34,10 @@ std::size_t encode_utf8(char32_t code_point, char* out);
 // glyph, or on a terminal limited to ASCII the printable ASCII byte itself,
 // a blank for 0 and "?" for every other byte. out holds at least 4 bytes.
 std::size_t terminal_glyph(std::uint8_t byte, bool utf8, char* out);
+
+// The same on a terminal of any set: on a single-byte set the byte of that
+// set that shows the same character, and the ASCII stand-in "?" where the
+// set has none.
+std::size_t terminal_glyph(std::uint8_t byte, const character_set::CharacterSet& set, char* out);
 
 } // namespace glyphs

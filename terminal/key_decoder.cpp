@@ -1,7 +1,7 @@
-#include "key_decoder.h"
+#include "terminal/key_decoder.h"
 
-#include "glyphs.h"
-#include "key_codes.h"
+#include "platform/key_codes.h"
+#include "terminal/glyphs.h"
 
 namespace key_decoder {
 
@@ -17,7 +17,18 @@ constexpr std::uint8_t CR = 0x0D;
 constexpr std::uint8_t ESC = 0x1B;
 constexpr std::uint8_t DEL = 0x7F;
 
-constexpr std::uint16_t PARAMETER_CAP = 9999;
+constexpr std::uint32_t PARAMETER_CAP = 9999999; // above every code point
+
+// xterm's modifyOtherKeys: ESC [ 27 ; modifiers ; code ~.
+constexpr std::uint32_t MODIFIED_KEY = 27;
+// The modifiers parameter is 1 plus the bits of the keys held.
+constexpr std::uint32_t SHIFT_BIT = 1;
+constexpr std::uint32_t CTRL_BIT = 4;
+constexpr std::uint32_t KEY_RELEASE = 3;
+// The characters the CSI u form sends for the keypad's keys (kitty's),
+// from its 0 to its =.
+constexpr std::uint32_t KEYPAD_FIRST = 57399;
+constexpr std::uint32_t KEYPAD_LAST = 57415;
 
 constexpr platform::Key character(std::uint8_t code) {
     return {Kind::character, code};
@@ -77,7 +88,7 @@ MaybeKey letter_key(std::uint8_t final) {
 }
 
 // ESC [ n ~, the VT220 editing and function keys.
-MaybeKey tilde_key(std::uint16_t number) {
+MaybeKey tilde_key(std::uint32_t number) {
     switch (number) {
     case 1:
     case 7:
@@ -109,12 +120,111 @@ MaybeKey tilde_key(std::uint16_t number) {
     return none;
 }
 
+// What a Ctrl key gives where it gives a control code: @, the letters and
+// [ \ ] ^ _ (and the same keys of the lower half, ` to ~) their code, and
+// the VT220's Ctrl+Space, Ctrl+2 to Ctrl+8 and Ctrl+? theirs. Every other
+// key gives its character.
+MaybeKey control_key(char32_t code) {
+    if (code >= '@' && code <= '~') {
+        const auto control = static_cast<std::uint8_t>(code & 0x1Fu);
+        return control == 0 ? extended(extended_key_code::CTRL_AT) : character(control);
+    }
+    switch (code) {
+    case ' ':
+    case '2':
+        return extended(extended_key_code::CTRL_AT);
+    case '3':
+        return character(key_code::ESC);
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+        return character(static_cast<std::uint8_t>(28 + (code - '4')));
+    case '8':
+    case '?':
+        return character(key_code::BACKSPACE);
+    default:
+        return none;
+    }
+}
+
+MaybeKey keypad_key(char32_t code) {
+    constexpr char KEYS[] = "0123456789.";
+    const std::uint32_t index = code - KEYPAD_FIRST;
+    if (index < 11) {
+        return character(static_cast<std::uint8_t>(KEYS[index]));
+    }
+    switch (code - KEYPAD_FIRST) {
+    case 11:
+        return extended(extended_key_code::KEYPAD_SLASH);
+    case 12:
+        return character('*');
+    case 13:
+        return character('-');
+    case 14:
+        return character('+');
+    case 15:
+        return character(key_code::ENTER);
+    default:
+        return character('=');
+    }
+}
+
+// A key sent by its character code with the modifiers held.
+MaybeKey encoded_key(const TerminalDecoder& decoder, std::uint32_t code, std::uint32_t modifiers) {
+    if (decoder.event == KEY_RELEASE) {
+        return none;
+    }
+    const std::uint32_t held = modifiers > 0 ? modifiers - 1 : 0;
+    if (code >= KEYPAD_FIRST && code <= KEYPAD_LAST) {
+        return keypad_key(code);
+    }
+    if ((held & CTRL_BIT) != 0) {
+        if (const MaybeKey control = control_key(code)) {
+            return control;
+        }
+    }
+    if ((held & SHIFT_BIT) != 0 && decoder.shifted != 0) {
+        code = decoder.shifted; // the character Shift makes, where the terminal tells it
+    } else if ((held & SHIFT_BIT) != 0 && code >= 'a' && code <= 'z') {
+        code -= 'a' - 'A';
+    }
+    switch (code) {
+    case 0:
+        return extended(extended_key_code::CTRL_AT);
+    case 8:
+    case 0x7F:
+        return character(key_code::BACKSPACE);
+    default:
+        break;
+    }
+    if (code < 0x80) {
+        return character(static_cast<std::uint8_t>(code));
+    }
+    // Only a terminal that sends characters beyond ASCII has such keys.
+    if (decoder.set->kind == character_set::Kind::ascii || (code >= 0xD800 && code <= 0xDFFF)) {
+        return none;
+    }
+    const std::optional<std::uint8_t> byte = glyphs::windows1252_byte(code);
+    return byte && *byte >= 0x80 ? MaybeKey{character(*byte)} : none;
+}
+
 MaybeKey csi_key(const TerminalDecoder& decoder, std::uint8_t final) {
     if (decoder.foreign) {
         return none;
     }
+    const std::uint32_t* parameter = decoder.parameter;
+    if (final == 'u') {
+        return encoded_key(decoder, parameter[0], parameter[1]);
+    }
+    if (decoder.event == KEY_RELEASE) {
+        return none;
+    }
+    if (final == '~' && parameter[0] == MODIFIED_KEY && decoder.parameter_index >= 2) {
+        return encoded_key(decoder, parameter[2], parameter[1]);
+    }
     if (final == '~') {
-        return tilde_key(decoder.first_parameter);
+        return tilde_key(parameter[0]);
     }
     return letter_key(final);
 }
@@ -160,9 +270,15 @@ MaybeKey linux_f_key(std::uint8_t final) {
 
 void start_sequence(TerminalDecoder& decoder, State state) {
     decoder.state = state;
-    decoder.first_parameter = 0;
-    decoder.past_first_parameter = false;
+    for (std::uint32_t& parameter : decoder.parameter) {
+        parameter = 0;
+    }
+    decoder.parameter_index = 0;
+    decoder.part = 0;
+    decoder.collected = false;
     decoder.foreign = false;
+    decoder.shifted = 0;
+    decoder.event = 0;
 }
 
 // A character decoded from UTF-8 counts only if it was encoded in its
@@ -214,8 +330,13 @@ void utf8_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
 
 void ground_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
     if (byte >= 0x80) {
-        if (decoder.utf8) {
+        if (decoder.set->kind == character_set::Kind::utf8) {
             utf8_byte(decoder, byte, keys);
+        } else if (decoder.set->kind == character_set::Kind::single_byte) {
+            const std::uint8_t stored = decoder.set->typed[byte - character_set::HIGH_START];
+            if (stored != character_set::NO_BYTE) {
+                add(keys, character(stored));
+            }
         }
         return;
     }
@@ -260,15 +381,39 @@ void escape_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
     }
 }
 
+// Where a digit of the current parameter's part goes, if it is kept.
+std::uint32_t* kept_number(TerminalDecoder& decoder) {
+    if (decoder.parameter_index >= CSI_PARAMETERS) {
+        return nullptr;
+    }
+    if (decoder.part == 0) {
+        return &decoder.parameter[decoder.parameter_index];
+    }
+    if (decoder.part == 1 && decoder.parameter_index == 0) {
+        return &decoder.shifted;
+    }
+    if (decoder.part == 1 && decoder.parameter_index == 1) {
+        return &decoder.event;
+    }
+    return nullptr;
+}
+
 void parameter_byte(TerminalDecoder& decoder, std::uint8_t byte) {
+    decoder.collected = true;
     if (byte >= '0' && byte <= '9') {
-        if (!decoder.past_first_parameter) {
-            const int grown = decoder.first_parameter * 10 + (byte - '0');
-            decoder.first_parameter =
-                grown > PARAMETER_CAP ? PARAMETER_CAP : static_cast<std::uint16_t>(grown);
+        if (std::uint32_t* number = kept_number(decoder)) {
+            const std::uint32_t grown = *number * 10 + (byte - '0');
+            *number = grown > PARAMETER_CAP ? PARAMETER_CAP : grown;
         }
-    } else if (byte == ';' || byte == ':') {
-        decoder.past_first_parameter = true;
+    } else if (byte == ';') {
+        if (decoder.parameter_index < CSI_PARAMETERS) {
+            ++decoder.parameter_index;
+        }
+        decoder.part = 0;
+    } else if (byte == ':') {
+        if (decoder.part < 2) {
+            ++decoder.part;
+        }
     } else {
         decoder.foreign = true; // a private marker: < = > ?
     }
@@ -291,8 +436,7 @@ void sequence_byte(TerminalDecoder& decoder, std::uint8_t byte, Keys& keys) {
         ground_byte(decoder, byte, keys);
         return;
     }
-    const bool nothing_collected =
-        decoder.first_parameter == 0 && !decoder.past_first_parameter && !decoder.foreign;
+    const bool nothing_collected = !decoder.collected && !decoder.foreign;
     if (state == State::csi && byte == '[' && nothing_collected) {
         start_sequence(decoder, State::linux_f_key);
     } else if (state == State::csi) {
@@ -313,11 +457,15 @@ void end_by_timeout(TerminalDecoder& decoder, Keys& keys) {
 
 } // namespace
 
-TerminalDecoder terminal_decoder(bool utf8) {
+TerminalDecoder terminal_decoder(const character_set::CharacterSet& set) {
     TerminalDecoder decoder{};
-    decoder.utf8 = utf8;
+    decoder.set = &set;
     decoder.state = State::ground;
     return decoder;
+}
+
+TerminalDecoder terminal_decoder(bool utf8) {
+    return terminal_decoder(utf8 ? character_set::UTF8 : character_set::ASCII);
 }
 
 Keys terminal_byte(TerminalDecoder& decoder, std::uint8_t byte, Duration since_previous) {

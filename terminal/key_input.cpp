@@ -1,4 +1,4 @@
-#include "key_input.h"
+#include "terminal/key_input.h"
 
 #include <optional>
 
@@ -57,12 +57,16 @@ void await_input(KeyInput& input, const Source& source) {
 
 } // namespace
 
-KeyInput from_terminal(bool utf8) {
+KeyInput from_terminal(const character_set::CharacterSet& set) {
     KeyInput input{};
     input.escapes = true;
-    input.terminal_keys = key_decoder::terminal_decoder(utf8);
+    input.terminal_keys = key_decoder::terminal_decoder(set);
     input.stream_keys = key_decoder::stream_decoder();
     return input;
+}
+
+KeyInput from_terminal(bool utf8) {
+    return from_terminal(utf8 ? character_set::UTF8 : character_set::ASCII);
 }
 
 KeyInput from_stream() {

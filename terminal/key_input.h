@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "key_decoder.h"
-#include "platform.h"
+#include "platform/types.h"
+#include "terminal/key_decoder.h"
 
 namespace key_input {
 
@@ -55,7 +55,9 @@ struct KeyInput {
     bool ended;
 };
 
-// Input from a terminal that sends typed characters as UTF-8, or ASCII only.
+// Input from a terminal that sends typed characters in the set given
+// (which must outlive the input), or as UTF-8, or ASCII only.
+KeyInput from_terminal(const character_set::CharacterSet& set);
 KeyInput from_terminal(bool utf8);
 
 // Input from a byte stream: one byte, one key.

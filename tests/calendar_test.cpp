@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "in_memory.h"
-#include "memory_console.h"
-#include "program_texts.h"
-#include "run_time.h"
-#include "weekday.h"
+#include "calendar/weekday.h"
+#include "console/run_time.h"
+#include "platform/memory/memory_console.h"
+#include "tests/in_memory.h"
+#include "tests/program_texts.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include <string>
 
-#include "console.h"
-#include "in_memory.h"
-#include "memory_console.h"
+#include "console/console.h"
+#include "console/console_state.h"
+#include "platform/memory/memory_console.h"
+#include "tests/in_memory.h"
 
 class ConsoleTest : public ::testing::Test {
   protected:

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "console_fixture.h"
-#include "number_tokens.h"
+#include "tests/console_fixture.h"
+#include "tests/number_tokens.h"
 
 namespace mc = memory_console;
 
@@ -251,6 +251,30 @@ TEST_F(ConsoleRead, FinishReadLineEndsAtTheFirstLineEnd) {
               }),
               0);
     EXPECT_EQ(unread_input(), "2\r\n");
+}
+
+TEST_F(ConsoleRead, FinishReadLineDropsControlBytesUpToTheLineEnd) {
+    // A Tab, Ctrl+A, a vertical tab or a form feed after the number are
+    // blanks of the line, not its end: the digit after them goes with it.
+    for (const char* line : {"1\t2\r",
+                             "1\x01"
+                             "2\r",
+                             "1\x0b"
+                             "2\r",
+                             "1\x0c"
+                             "2\r"}) {
+        SCOPED_TRACE(line);
+        start();
+        mc::type(line);
+        std::int32_t first = 0;
+        ASSERT_EQ(mc::run([&] {
+                      first = read_integer();
+                      finish_read_line();
+                  }),
+                  0);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(unread_input(), "");
+    }
 }
 
 // ---------------------------------------------------------------- line editor

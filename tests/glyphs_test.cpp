@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "glyphs.h"
-#include "windows1252_table.h"
+#include "terminal/glyphs.h"
+#include "tests/generated/windows1252_table.h"
 
 namespace {
 

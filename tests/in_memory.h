@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "memory_console.h"
-#include "program_texts.h"
-#include "run_time.h"
+#include "console/console.h"
+#include "console/run_time.h"
+#include "platform/memory/memory_console.h"
+#include "tests/program_texts.h"
 
 namespace in_memory {
 

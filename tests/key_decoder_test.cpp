@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -154,6 +154,74 @@ const std::vector<Case>& terminal_cases() {
         {"\xf4\x90\x80\x80", {}},
         {"\xff\xfe", {}},
         {"\xe2\x82\x1b[D", {ext(75)}},
+        // C0 and C1 are never UTF-8: each breaks off a character and is dropped.
+        {"\xc3\xc0z", {ch('z')}},
+        {"\xc3\xc1z", {ch('z')}},
+        {"\xc0\xa9z", {ch('z')}},
+        // A lead byte with too few bytes after it: the character is gone,
+        // and the bytes that follow it count alone.
+        {"\xf0\x9f\x98z", {ch('z')}},
+        {"\xf0\x9fz\xa9", {ch('z')}},
+        {"\xe2\x82z\xac", {ch('z')}},
+        // A whole four-byte character ends where it should; five bytes are none.
+        {"\xf0\x9f\x98\x80\xc3\xa9", {ch(0xE9)}},
+        {"\xf0\x9f\x98\x80\x80z", {ch('z')}},
+        {"\xf8\x88\x80\x80\x80z", {ch('z')}},
+        // Keys sent whole by xterm's modifyOtherKeys: ESC [ 27 ; modifiers ; code ~.
+        {"\x1b[27;5;115~", {ch(19)}}, // Ctrl+S
+        {"\x1b[27;5;121~", {ch(25)}}, // Ctrl+Y
+        {"\x1b[27;5;122~", {ch(26)}}, // Ctrl+Z
+        {"\x1b[27;5;97~", {ch(1)}},   // Ctrl+A: stored as its control code
+        {"\x1b[27;5;93~", {ch(29)}},  // Ctrl+]
+        {"\x1b[27;5;99~", {ch(3)}},   // Ctrl+C
+        {"\x1b[27;5;92~", {ch(28)}},  // Ctrl+\ .
+        {"\x1b[27;6;83~", {ch(19)}},  // Ctrl+Shift+S
+        {"\x1b[27;5;32~", {ext(3)}},  // Ctrl+Space, as Ctrl+@
+        {"\x1b[27;5;50~", {ext(3)}},  // Ctrl+2
+        {"\x1b[27;5;54~", {ch(30)}},  // Ctrl+6
+        {"\x1b[27;5;63~", {ch(8)}},   // Ctrl+?, DEL
+        {"\x1b[27;5;49~", {ch('1')}}, // Ctrl+1 has no control code
+        {"\x1b[27;5;13~", {ch(13)}},
+        {"\x1b[27;5;9~", {ch(9)}},
+        {"\x1b[27;5;127~", {ch(8)}},
+        {"\x1b[27;5;27~", {ch(27)}},
+        {"\x1b[27;3;120~", {ch('x')}}, // Alt+x
+        {"\x1b[27;2;65~", {ch('A')}},
+        {"\x1b[27;2;33~", {ch('!')}},
+        {"\x1b[27;5;233~", {ch(0xE9)}},
+        {"\x1b[27;1;8364~", {ch(0x80)}},
+        {"\x1b[27;5;9786~x", {ch('x')}},  // a character the set lacks
+        {"\x1b[27;5;55296~x", {ch('x')}}, // a surrogate is no character
+        {"\x1b[27~x", {ch('x')}},
+        {"\x1b[27;5~x", {ch('x')}},
+        // The CSI u form: ESC [ code ; modifiers u, with kitty's parts.
+        {"\x1b[115;5u", {ch(19)}},
+        {"\x1b[121;5u", {ch(25)}},
+        {"\x1b[99;5u", {ch(3)}},
+        {"\x1b[97;5u", {ch(1)}},
+        {"\x1b[97u", {ch('a')}},
+        {"\x1b[97;2u", {ch('A')}},
+        {"\x1b[49:33;2u", {ch('!')}}, // the shifted character, where it is told
+        {"\x1b[27u", {ch(27)}},
+        {"\x1b[13u", {ch(13)}},
+        {"\x1b[13;2u", {ch(13)}},
+        {"\x1b[9u", {ch(9)}},
+        {"\x1b[127u", {ch(8)}},
+        {"\x1b[8;5u", {ch(8)}},
+        {"\x1b[115;5:1u", {ch(19)}},   // a press
+        {"\x1b[115;5:2u", {ch(19)}},   // a repeat
+        {"\x1b[115;5:3ux", {ch('x')}}, // a release gives no key
+        {"\x1b[3;1:3~x", {ch('x')}},
+        {"\x1b[1;1:3Dx", {ch('x')}},
+        {"\x1b[233u", {ch(0xE9)}},
+        {"\x1b[57399u", {ch('0')}}, // the keypad's keys
+        {"\x1b[57409u", {ch('.')}},
+        {"\x1b[57410u", {ext(53)}},
+        {"\x1b[57413u", {ch('+')}},
+        {"\x1b[57414u", {ch(13)}},
+        {"\x1b[57441;2ux", {ch('x')}}, // Shift alone
+        {"\x1b[?1ux", {ch('x')}},      // the terminal's report of its flags
+        {"\x1b[99999999999u", {}},
         // Sequences with no key are dropped whole, tails included.
         {"\x1b[99~x", {ch('x')}},
         {"\x1b[?1;2cq", {ch('q')}},
@@ -264,6 +332,52 @@ TEST(TerminalKeyDecoder, WithoutUtf8OnlyAsciiIsTaken) {
     EXPECT_EQ(decode("\xc3\xa9z", 0, 0ms, false), std::vector<Expected>{ch('z')});
     EXPECT_EQ(decode("\xe9\x80\xff", 0, 0ms, false), std::vector<Expected>{});
     EXPECT_EQ(decode("\x1b[D\x7f", 0, 0ms, false), (std::vector<Expected>{ext(75), ch(8)}));
+    EXPECT_EQ(decode("\x1b[233u\x1b[27;1;8364~\x1b[115;5u", 0, 0ms, false),
+              std::vector<Expected>{ch(19)});
+}
+
+// A single-byte set's own table: ISO-8859-15 has é where Windows-1252 has
+// it (and Ã, ©), the euro sign at 0xA4 (Windows-1252's 0x80), and no
+// character at 0x80.
+character_set::CharacterSet latin9() {
+    character_set::CharacterSet set{};
+    set.kind = character_set::Kind::single_byte;
+    set.typed[0xE9 - 0x80] = 0xE9;
+    set.typed[0xA4 - 0x80] = 0x80;
+    set.typed[0xC3 - 0x80] = 0xC3;
+    set.typed[0xA9 - 0x80] = 0xA9;
+    return set;
+}
+
+TEST(TerminalKeyDecoder, ASingleByteSetsBytesAreItsCharacters) {
+    const character_set::CharacterSet set = latin9();
+    struct SetCase {
+        std::string bytes;
+        std::vector<Expected> keys;
+    };
+    const std::vector<SetCase> cases = {
+        {"\xe9", {ch(0xE9)}},
+        {"\xa4", {ch(0x80)}},
+        {"\x80z", {ch('z')}},               // none in the set: nothing stored
+        {"\xc3\xa9", {ch(0xC3), ch(0xA9)}}, // two characters, not UTF-8
+        {"\x1b\xe9", {ch(0xE9)}},           // Alt+é
+        {"\x1b[27;5;115~\xe9", {ch(19), ch(0xE9)}},
+        {"\x1b[1\xe9", {ch(0xE9)}}, // breaks off a sequence and counts
+    };
+    for (const SetCase& c : cases) {
+        for (std::size_t split = 0; split < c.bytes.size(); ++split) {
+            SCOPED_TRACE(shown(c.bytes) + " split at " + std::to_string(split));
+            key_decoder::TerminalDecoder decoder = key_decoder::terminal_decoder(set);
+            std::vector<Expected> keys;
+            for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+                const Duration gap = i == split ? ESCAPE_TIMEOUT - 1ms : Duration{0ms};
+                collect(keys, key_decoder::terminal_byte(
+                                  decoder, static_cast<std::uint8_t>(c.bytes[i]), gap));
+            }
+            collect(keys, key_decoder::terminal_pause(decoder, ESCAPE_TIMEOUT));
+            EXPECT_EQ(keys, c.keys);
+        }
+    }
 }
 
 TEST(StreamKeyDecoder, OneByteOneKeyWithEveryLineEndOneEnter) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "key_codes.h"
-#include "key_input.h"
+#include "platform/key_codes.h"
+#include "terminal/key_input.h"
 
 namespace {
 
@@ -70,7 +70,10 @@ constexpr Expected ext(int code) {
     return {Kind::extended, code};
 }
 constexpr Expected END{Kind::end_of_input, 0};
-constexpr milliseconds FOREVER = key_input::WAIT_FOREVER;
+// A wait with no timeout, by value: the -1 that poll takes for none (and
+// that the page's idle wait takes for "set no timer"), whatever the
+// constant's name says.
+constexpr milliseconds FOREVER{-1};
 
 struct Case {
     const char* name;

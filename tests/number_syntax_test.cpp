@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "number_syntax.h"
-#include "number_tokens.h"
+#include "console/number_syntax.h"
+#include "tests/number_tokens.h"
 
 namespace {
 

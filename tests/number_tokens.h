@@ -27,6 +27,17 @@ inline constexpr NumberToken NUMBER_TOKENS[] = {
     {"X1f", true, 31},
     {"0x1f", true, 31},
     {"0X1F", true, 31},
+    // Every lower-case digit, each alone after every prefix form, and the
+    // bytes beside a and f.
+    {"$a", true, 10},
+    {"xb", true, 11},
+    {"Xc", true, 12},
+    {"0xd", true, 13},
+    {"0Xe", true, 14},
+    {"-$f", true, -15},
+    {"$abcdef", true, 11259375},
+    {"$`", false, 0},
+    {"$g", false, 0},
     {"%101", true, 5},
     {"&17", true, 15},
     {"-$10", true, -16},

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "console_fixture.h"
-#include "in_memory.h"
-#include "program_texts.h"
+#include "tests/console_fixture.h"
+#include "tests/in_memory.h"
+#include "tests/program_texts.h"
 
 namespace mc = memory_console;
 

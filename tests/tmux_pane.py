@@ -71,8 +71,9 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_until(probe, what):
-    """Polls probe until it gives a true value, which is returned."""
+def wait_until(probe, what, every=POLL_SECONDS):
+    """Polls probe, every so many seconds, until it gives a true value,
+    which is returned."""
     deadline = time.monotonic() + TIMEOUT
     while True:
         value = probe()
@@ -80,7 +81,7 @@ def wait_until(probe, what):
             return value
         if time.monotonic() > deadline:
             raise Failure("timed out waiting for " + what)
-        time.sleep(POLL_SECONDS)
+        time.sleep(every)
 
 
 def proc_stat(pid):
@@ -101,6 +102,92 @@ def process_state(pid):
 def cpu_ticks(pid):
     fields = proc_stat(pid)
     return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+# The system calls in which a process that waits for its input or output
+# alone sleeps: a read, or a poll or select with no timeout, so that nothing
+# but its file descriptors can wake it. By the architecture of the process
+# (that of the emulator, for a program it runs): each call's number in
+# /proc/PID/syscall, and the argument that holds its timeout with the value
+# that means none (poll's -1, the others' null pointer), or None for a read.
+NO_TIMEOUT_WAITS = {
+    "x86-64": {0: ("read", None), 7: ("poll", (2, 0xFFFFFFFF)), 271: ("ppoll", (2, 0)),
+               23: ("select", (4, 0)), 270: ("pselect6", (4, 0))},
+    "i386": {3: ("read", None), 168: ("poll", (2, 0xFFFFFFFF)), 309: ("ppoll", (2, 0)),
+             414: ("ppoll_time64", (2, 0)), 142: ("_newselect", (4, 0)),
+             308: ("pselect6", (4, 0)), 413: ("pselect6_time64", (4, 0))},
+    "aarch64": {63: ("read", None), 73: ("ppoll", (2, 0)), 72: ("pselect6", (4, 0))},
+    "arm": {3: ("read", None), 168: ("poll", (2, 0xFFFFFFFF)), 336: ("ppoll", (2, 0)),
+            414: ("ppoll_time64", (2, 0)), 142: ("_newselect", (4, 0)),
+            335: ("pselect6", (4, 0)), 413: ("pselect6_time64", (4, 0))},
+}
+ELF_MACHINES = {62: "x86-64", 3: "i386", 183: "aarch64", 40: "arm"}
+
+
+def architecture(pid):
+    """The architecture of the process's executable, from its ELF header."""
+    with open(f"/proc/{pid}/exe", "rb") as f:
+        header = f.read(20)
+    byte_order = "little" if header[5] == 1 else "big"
+    machine = int.from_bytes(header[18:20], byte_order)
+    name = ELF_MACHINES.get(machine)
+    check(name, f"no table of system calls for the ELF machine {machine}")
+    if name == "x86-64" and header[4] == 1:
+        name = "i386"  # a 32-bit program: not quite, but x32 is not a target
+    return name
+
+
+def system_call(pid):
+    """What the process's main thread is doing: "running", or the system
+    call it sleeps in as its number and arguments; None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            fields = f.read().split()
+    except OSError:
+        return None
+    if not fields or not fields[0].lstrip("-").isdigit():
+        return "running"
+    return int(fields[0]), [int(field, 16) for field in fields[1:7]]
+
+
+def waiting_without_timeout(pid):
+    """Whether the process sleeps in a wait that only its input or output
+    can end, and in which it uses no processor time. Gives the call's name,
+    or None; a description of what it does instead with the second value."""
+    if process_state(pid) != "S":
+        return None, f"in state {process_state(pid)}"
+    call = system_call(pid)
+    if not isinstance(call, tuple):
+        return None, str(call)
+    number, arguments = call
+    known = NO_TIMEOUT_WAITS[architecture(pid)].get(number)
+    if not known:
+        return None, f"asleep in system call {number}"
+    name, timeout = known
+    if timeout:
+        index, none = timeout
+        value = arguments[index] & 0xFFFFFFFF if none == 0xFFFFFFFF else arguments[index]
+        if value != none:
+            return None, f"asleep in {name} with a timeout ({arguments[index]:#x})"
+    return name, None
+
+
+def wait_until_waiting_without_timeout(pid, what="the program"):
+    """Waits until the process sleeps in a wait without timeout (see
+    waiting_without_timeout) and gives the call's name. A process that
+    spins, or wakes up by a timer, never does, and the wait fails with
+    what it was seen doing last."""
+    seen = [None]
+
+    def waiting():
+        name, instead = waiting_without_timeout(pid)
+        seen[0] = instead
+        return name
+
+    try:
+        return wait_until(waiting, f"{what} to sleep in a wait without timeout")
+    except Failure as failure:
+        raise Failure(f"{failure}; last seen {seen[0]}") from None
 
 
 def tmux_environment(extra=None):

@@ -4,6 +4,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-source scripts/install_missing.sh
-install_missing clang
 bash scripts/test.sh clang

@@ -6,13 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${QV_FUZZ_SECONDS:-60}
-build=build-fuzz # the "fuzz" preset's
+build="build-fuzz" # the "fuzz" preset's
 
-source scripts/install_missing.sh
-install_missing clang libclang-rt-14-dev cmake make
-
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --workflow --preset fuzz
+bash scripts/test.sh fuzz
 
 mkdir -p "$build/findings"
 status=0

@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source scripts/install_missing.sh
-install_missing valgrind tmux python3 cmake make g++ libgtest-dev
+source scripts/preset_packages.sh
+# shellcheck disable=SC2046 # a list of package names
+install_missing valgrind $(preset_packages default)
 
 # The suite's own build (the "default" preset, in build/, which has the
 # tests and so needs GoogleTest), made by scripts/test.sh just before;

@@ -4,42 +4,13 @@
 # platform-independent unit tests as Windows executables, the console
 # platform on pipes and on a real console, the program in tmux and on
 # pipes, its stop places, and its icon and version record read back from
-# the .exe. Each build's time is printed after it.
+# the .exe. Each build's time is printed after it. The test command
+# installs what each needs; the build makes its own Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/install_missing.sh
 
-# 32-bit Wine comes from the i386 architecture. Its C library must be the
-# very version the host runs: at any other, apt would upgrade the host's
-# own libc6 to match, under every other test of the machine.
-install_wine32() {
-    if ! dpkg -s wine32:i386 >/dev/null 2>&1; then
-        dpkg --add-architecture i386
-        host_libc=$(dpkg-query -W -f='${Version}' libc6)
-        install_missing wine32:i386 "libc6:i386=$host_libc"
-    fi
-}
-
-# preset, Wine's loader for it, the packages of its toolchain and its Wine
-readonly BUILDS='
-windows       /usr/lib/wine/wine64  g++-mingw-w64-x86-64  wine64
-windows-i686  /usr/lib/wine/wine    g++-mingw-w64-i686    wine32
-'
-while read -r preset wine compiler wine_package; do
-    [ -n "$preset" ] || continue
+for preset in windows windows-i686; do
     started=$SECONDS
-    install_missing cmake make python3 tmux bsdutils googletest icoutils "$compiler"
-    if [ "$wine_package" = wine32 ]; then install_wine32; else install_missing "$wine_package"; fi
-
-    # Wine makes its prefix on first use, which takes a while: once, up
-    # front, rather than inside the first tests. Its server is stopped
-    # when the build's suite ends.
-    prefix="$PWD/build-$preset/wine-prefix"
-    echo "making the Wine prefix of $preset"
-    bash cmake/wine_run.sh "$wine" "$prefix" wineboot >/dev/null 2>&1
-    status=0
-    bash scripts/test.sh "$preset" || status=$?
-    WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-    [ "$status" = 0 ] || exit "$status"
+    bash scripts/test.sh "$preset"
     echo "== $preset: $((SECONDS - started)) s"
-done <<<"$BUILDS"
+done

@@ -2,6 +2,4 @@
 # The fully static x86-64 program (-static-pie) and the whole suite on it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/install_missing.sh
-install_missing libc6-dev
 bash scripts/test.sh linux-static

@@ -1,4 +1,4 @@
-#include "memory_console.h"
+#include "platform/memory/memory_console.h"
 
 #include <deque>
 #include <stdexcept>

@@ -3,7 +3,11 @@
 //
 // On a terminal the console layer's window is the whole screen, drawn with
 // the few sequences listed in terminal_screen.h; no colour, attribute or
-// mode is ever set.
+// mode is ever set. When the terminal's picture of the window may be gone
+// (after a stop, whatever ran meanwhile wrote over it; after a change of
+// its size) the whole window is drawn again, by the next operation or,
+// while a key is awaited, at once. The signals only set a flag and wake the
+// wait; the drawing is never done inside a handler.
 //
 // Input from a terminal is read raw for the whole run; the modes found at
 // start-up are put back at every way out: the normal end, a run-time stop,
@@ -14,24 +18,23 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
-#include <langinfo.h>
+#include <fcntl.h>
+
 #include <link.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "key_input.h"
-#include "platform.h"
-#include "terminal_screen.h"
-#include "write_all.h"
+#include "platform/platform.h"
+#include "platform/posix/locale_character_set.h"
+#include "terminal/key_input.h"
+#include "terminal/terminal_screen.h"
+#include "terminal/write_all.h"
 
 namespace {
 
@@ -60,7 +63,8 @@ struct PosixTerminal {
     bool opened;
     platform::Console console;
     bool input_is_terminal;
-    bool utf8;
+    // The set of the terminal's locale, for the glyphs shown and the keys typed.
+    character_set::CharacterSet character_set;
 
     // Output: what the current console operation draws, and whether a
     // write of it has failed.
@@ -76,11 +80,18 @@ struct PosixTerminal {
     termios raw_modes;
     // Whether the terminal is in raw_modes and owes a restore.
     std::atomic<bool> raw_active;
-    // Set by SIGCONT: whatever ran meanwhile may have moved the terminal's cursor.
+    // Set by SIGCONT: whatever ran meanwhile may have written over the screen.
     volatile std::sig_atomic_t continued;
+    // Set by SIGWINCH: the terminal's size may have changed.
+    volatile std::sig_atomic_t resized;
+    // A pipe to itself: a handler writes a byte, so that a wait for a key
+    // wakes up to repaint; -1 while there is none.
+    int wake_read = -1;
+    int wake_write = -1;
     struct sigaction previous_ending_actions[ENDING_SIGNAL_COUNT];
     struct sigaction previous_stop_action;
     struct sigaction previous_continue_action;
+    struct sigaction previous_resize_action;
     // ---- End of what the signal handlers touch -------------------------
 };
 
@@ -125,6 +136,9 @@ void restore_modes() {
 }
 
 void enter_raw_modes() {
+    if (!terminal.input_is_terminal) {
+        return;
+    }
     // From the background the terminal belongs to someone else; the
     // process gets it back with the SIGCONT of being brought to the front.
     if (tcgetpgrp(INPUT) != getpgrp()) {
@@ -181,10 +195,26 @@ void on_stop_signal(int) {
     errno = saved_errno;
 }
 
+// Wakes a wait for a key. A full pipe has a wake-up waiting already.
+void wake() {
+    if (terminal.wake_write >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = write(terminal.wake_write, &byte, 1);
+    }
+}
+
 void on_continue_signal(int) {
     const int saved_errno = errno;
     terminal.continued = 1;
     enter_raw_modes();
+    wake();
+    errno = saved_errno;
+}
+
+void on_resize_signal(int) {
+    const int saved_errno = errno;
+    terminal.resized = 1;
+    wake();
     errno = saved_errno;
 }
 
@@ -211,34 +241,56 @@ void take_terminal() {
                         &terminal.previous_ending_actions[i]);
     }
     install_handler(SIGTSTP, on_stop_signal, SA_RESTART, &terminal.previous_stop_action);
-    install_handler(SIGCONT, on_continue_signal, SA_RESTART, &terminal.previous_continue_action);
     const sigset_t previous = block_signals();
     enter_raw_modes();
     unblock_signals(previous);
 }
 
+// The wake-up pipe, and the handlers of the signals that call for a
+// repaint: a terminal on either side can be stopped and continued, and
+// one on the output side resized.
+// A descriptor of the pipe moved above the standard three: with standard
+// input closed, pipe() would give its number to the pipe, which would then
+// be read as the keyboard.
+int above_standard_streams(int descriptor) {
+    const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(descriptor);
+    if (moved >= 0) {
+        fcntl(moved, F_SETFL, fcntl(moved, F_GETFL) | O_NONBLOCK);
+    }
+    return moved;
+}
+
+void watch_terminal(bool output_is_terminal) {
+    int ends[2];
+    if (pipe(ends) == 0) {
+        terminal.wake_read = above_standard_streams(ends[0]);
+        terminal.wake_write = above_standard_streams(ends[1]);
+    }
+    install_handler(SIGCONT, on_continue_signal, SA_RESTART, &terminal.previous_continue_action);
+    if (output_is_terminal) {
+        install_handler(SIGWINCH, on_resize_signal, SA_RESTART, &terminal.previous_resize_action);
+    }
+}
+
 // ---- Start-up facts --------------------------------------------------------
 
-bool locale_speaks_utf8() {
-    char previous[256];
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::strncpy(previous, current != nullptr ? current : "C", sizeof previous - 1);
-    previous[sizeof previous - 1] = '\0';
-    bool answer = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        const char* codeset = nl_langinfo(CODESET);
-        answer = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+// The terminal's size, or none when it tells none (or a size of 0).
+bool terminal_size(terminal_screen::Size& size) {
+    winsize reported{};
+    if (ioctl(OUTPUT, TIOCGWINSZ, &reported) != 0 || reported.ws_col == 0 || reported.ws_row == 0) {
+        return false;
     }
-    std::setlocale(LC_CTYPE, previous);
-    return answer;
+    size = {reported.ws_col, reported.ws_row};
+    return true;
 }
 
 platform::Window terminal_window() {
-    winsize size{};
-    if (ioctl(OUTPUT, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    terminal_screen::Size size{};
+    if (!terminal_size(size)) {
         return FALLBACK_WINDOW;
     }
-    return {1, 1, size.ws_col, size.ws_row};
+    return {1, 1, size.columns, size.rows};
 }
 
 // ---- Output ----------------------------------------------------------------
@@ -265,11 +317,42 @@ void send_to_output(const char* bytes, std::size_t count) {
     }
 }
 
-// After a stop and continue the terminal's cursor may stand anywhere.
-void notice_continue() {
-    if (terminal.continued != 0) {
+bool in_foreground() {
+    return tcgetpgrp(OUTPUT) == getpgrp();
+}
+
+// What the signals asked for: after a stop and continue the screen may
+// show anything, and after a resize the window stands elsewhere in it. A
+// job continued in the background leaves the screen to the foreground's
+// until it is brought there.
+void notice_terminal_changes() {
+    if (terminal.continued != 0 && in_foreground()) {
         terminal.continued = 0;
-        terminal_screen::forget_cursor(terminal.screen);
+        terminal_screen::repaint(terminal.screen);
+    }
+    if (terminal.resized != 0) {
+        terminal.resized = 0;
+        terminal_screen::Size size{};
+        if (terminal_size(size)) {
+            terminal_screen::resize(terminal.screen, size);
+        }
+    }
+}
+
+// While a key is awaited, the repaint is drawn at once.
+void repaint_if_due() {
+    if (!terminal.console.cells) {
+        return;
+    }
+    notice_terminal_changes();
+    if (terminal.screen.repaint_due) {
+        terminal_screen::flush(terminal.screen, true);
+    }
+}
+
+void drain_wake_ups() {
+    char bytes[64];
+    while (read(terminal.wake_read, bytes, sizeof bytes) > 0) {
     }
 }
 
@@ -297,14 +380,27 @@ key_input::Arrival read_now(std::uint8_t* buffer, std::size_t capacity) {
 }
 
 // One read of what is there; blocks until something is, or the timeout
-// has passed.
+// has passed, or a signal asks for a repaint (which is drawn before the
+// wait, and gives no bytes). WAIT_FOREVER is poll's own -1: no timeout.
+//
+// A job in the background reads its terminal at once: the read is what the
+// terminal driver answers with SIGTTIN (the job stops until fg), or with
+// EIO where that signal is ignored, whereas a poll there would wait for
+// good.
 key_input::Arrival read_input(std::uint8_t* buffer, std::size_t capacity,
                               std::chrono::milliseconds timeout) {
-    if (timeout != key_input::WAIT_FOREVER) {
-        pollfd ready{INPUT, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) {
-            return {0, false, {}};
-        }
+    if (timeout == key_input::WAIT_FOREVER && terminal.input_is_terminal &&
+        tcgetpgrp(INPUT) != getpgrp()) {
+        return read_now(buffer, capacity);
+    }
+    repaint_if_due();
+    pollfd ready[2] = {{INPUT, POLLIN, 0}, {terminal.wake_read, POLLIN, 0}};
+    if (poll(ready, 2, static_cast<int>(timeout.count())) <= 0) {
+        return {0, false, {}};
+    }
+    if (ready[1].revents != 0) {
+        drain_wake_ups();
+        return {0, false, {}};
     }
     return read_now(buffer, capacity);
 }
@@ -353,19 +449,25 @@ Console open() {
     terminal.input_is_terminal =
         isatty(INPUT) == 1 && tcgetattr(INPUT, &terminal.original_modes) == 0;
     const bool output_is_terminal = isatty(OUTPUT) == 1;
-    // Only a terminal shows glyphs or sends UTF-8; with both sides streams
-    // the locale is never looked up, and the run pays nothing for loading it.
-    terminal.utf8 = (terminal.input_is_terminal || output_is_terminal) && locale_speaks_utf8();
+    // Only a terminal shows glyphs or sends characters; with both sides
+    // streams the locale is never looked up, and the run pays nothing for
+    // loading it.
+    terminal.character_set = terminal.input_is_terminal || output_is_terminal
+                                 ? character_set::of_locale()
+                                 : character_set::ASCII;
     Console& console = terminal.console;
     console.window = output_is_terminal ? terminal_window() : FALLBACK_WINDOW;
     console.cursor = {console.window.left, console.window.top};
     console.attribute = 0;
     console.cells = output_is_terminal;
-    terminal_screen::start(terminal.screen, console.window, terminal.utf8, send_to_output);
-    terminal.keys = terminal.input_is_terminal ? key_input::from_terminal(terminal.utf8)
+    terminal_screen::start(terminal.screen, console.window, terminal.character_set, send_to_output);
+    terminal.keys = terminal.input_is_terminal ? key_input::from_terminal(terminal.character_set)
                                                : key_input::from_stream();
     if (terminal.input_is_terminal) {
         take_terminal();
+    }
+    if (terminal.input_is_terminal || output_is_terminal) {
+        watch_terminal(output_is_terminal);
     }
     return console;
 }
@@ -379,7 +481,7 @@ void set_cursor(Position cursor) {
 }
 
 void put(std::uint8_t byte, std::uint8_t) {
-    notice_continue();
+    notice_terminal_changes();
     terminal_screen::put(terminal.screen, byte);
 }
 
@@ -392,15 +494,41 @@ void pass_byte(std::uint8_t byte) {
 }
 
 bool flush() {
-    notice_continue();
+    notice_terminal_changes();
     terminal_screen::flush(terminal.screen, terminal.console.cells);
     const bool written = !terminal.output_failed;
     terminal.output_failed = false;
     return written;
 }
 
+// The signal the terminal driver raises for a character, as the user's
+// stty left its VINTR and VQUIT; 0 for none.
+int signal_of(std::uint8_t character) {
+    const cc_t* characters = terminal.raw_modes.c_cc;
+    if (characters[VINTR] != _POSIX_VDISABLE && characters[VINTR] == character) {
+        return SIGINT;
+    }
+    if (characters[VQUIT] != _POSIX_VDISABLE && characters[VQUIT] == character) {
+        return SIGQUIT;
+    }
+    return 0;
+}
+
+// A terminal that sends Ctrl+C as a sequence of its own (modifyOtherKeys,
+// CSI u) sends no byte the driver could turn into SIGINT: the program
+// raises the signal itself, as the driver would have, and the key goes
+// the way of the byte. (The byte itself never arrives: the driver takes it.)
 Key next_key() {
-    return key_input::next_key(terminal.keys, INPUT_SOURCE);
+    for (;;) {
+        const Key key = key_input::next_key(terminal.keys, INPUT_SOURCE);
+        const int signal = terminal.input_is_terminal && key.kind == Key::Kind::character
+                               ? signal_of(key.code)
+                               : 0;
+        if (signal == 0) {
+            return key;
+        }
+        raise(signal);
+    }
 }
 
 // Waits, as the console's own output does, for an output that would block:

@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "key_input.h"
-#include "platform.h"
-#include "terminal_screen.h"
+#include "platform/platform.h"
+#include "terminal/key_input.h"
+#include "terminal/terminal_screen.h"
 
 // The page's side, in platform_web.js.
 extern "C" {

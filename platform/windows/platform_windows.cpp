@@ -9,14 +9,14 @@
 // Standard input or output that is not a console (a file, a pipe) is a
 // byte stream, as on the POSIX terminal: output bytes pass unchanged, and
 // each input byte is one key.
-#include "platform_windows.h"
+#include "platform/windows/platform_windows.h"
 
 #include <chrono>
 
-#include "glyphs.h"
-#include "key_codes.h"
-#include "key_input.h"
-#include "write_all.h"
+#include "platform/key_codes.h"
+#include "terminal/glyphs.h"
+#include "terminal/key_input.h"
+#include "terminal/write_all.h"
 
 // Where the linker placed this program's image, and where it meant to:
 // the difference is what the loader moved it by.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace windows_console {
 

@@ -1,11 +1,14 @@
-# The icon and the version record of the Windows executable, compiled with
-# the toolchain's windres. The icon is drawn at build time by
-# draw_icon.py; the version is the project's, as four numbers.
+# The resources of the Windows executable, compiled with the toolchain's
+# windres: its icon, drawn at build time by draw_icon.py; its version
+# record, with the project's version as four numbers and the copyright
+# line of LICENSE; and its application manifest.
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # Read when the function runs, in the caller's folder: this file's own.
 set(QV_WINDOWS_RESOURCES ${CMAKE_CURRENT_LIST_DIR})
+
+include(${QV_WINDOWS_RESOURCES}/copyright.cmake)
 
 function(qv_add_windows_resources target)
     set(icon ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro.ico)
@@ -22,8 +25,10 @@ function(qv_add_windows_resources target)
         "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
     set(QV_VERSION_COMMAS
         "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+    set(QV_MANIFEST_FILE ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro.manifest)
+    configure_file(${QV_WINDOWS_RESOURCES}/quorbistelmaventuro.manifest.in ${QV_MANIFEST_FILE} @ONLY)
     set(script ${CMAKE_CURRENT_BINARY_DIR}/quorbistelmaventuro.rc)
     configure_file(${QV_WINDOWS_RESOURCES}/quorbistelmaventuro.rc.in ${script} @ONLY)
-    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${icon})
+    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${icon};${QV_MANIFEST_FILE}")
     target_sources(${target} PRIVATE ${script})
 endfunction()

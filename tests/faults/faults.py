@@ -20,7 +20,8 @@ import time
 
 from harness import BANNER, CLOSING_PROMPT, DAY_PROMPT, INFO_PAGE, OPENING_PROMPT, TEXTS, \
     WEEKDAYS, case, main, report_lines, report_pattern, window_of
-from tmux_pane import TIMEOUT, TITLE, Failure, Pane, check, cpu_ticks, process_state, wait_until
+from tmux_pane import TIMEOUT, TITLE, Failure, Pane, check, process_state, wait_until, \
+    waiting_without_timeout, wait_until_waiting_without_timeout
 
 def report_start(number):
     """The report's first line up to the place."""
@@ -375,12 +376,12 @@ def set_non_blocking(descriptor):
     fcntl.fcntl(descriptor, fcntl.F_SETFL, flags | os.O_NONBLOCK)
 
 
-def read_to_end(descriptor, size=65536, pause=0.0):
-    """Reads a pipe to its end, `size` bytes at a time and with `pause`
-    seconds after each read (a slow reader), within the one timeout. Gives
-    the bytes and the number of pauses."""
+def read_to_end(descriptor, size=65536, after_each_read=None):
+    """Reads a pipe to its end, `size` bytes at a time, within the one
+    timeout, calling after_each_read (a slow reader) after each read.
+    Gives the bytes."""
     deadline = time.monotonic() + TIMEOUT
-    data, pauses = b"", 0
+    data = b""
     while True:
         left = deadline - time.monotonic()
         expect(left > 0, f"the output did not end; {len(data)} bytes came")
@@ -388,11 +389,35 @@ def read_to_end(descriptor, size=65536, pause=0.0):
             continue
         part = os.read(descriptor, size)
         if not part:
-            return data, pauses
+            return data
         data += part
-        if pause:
-            time.sleep(pause)  # what is measured is the program's wait meanwhile
-            pauses += 1
+        if after_each_read:
+            after_each_read()
+
+
+def ended(pid):
+    return process_state(pid) in (None, "Z")
+
+
+def waits_for_its_pipe(child, calls):
+    """Waits until the program has ended or sleeps in a wait without
+    timeout, as it must whenever its pipe is not ready; counts the calls
+    it was found asleep in. (Looks often: the case waits so once a line.)"""
+    seen = [None]
+
+    def ended_or_waiting():
+        if ended(child.pid):
+            return "ended"
+        call, seen[0] = waiting_without_timeout(child.pid)
+        return call
+
+    try:
+        call = wait_until(ended_or_waiting, "the program to end or to sleep in a wait without timeout",
+                          every=0.001)
+    except Failure as failure:
+        raise Failure(f"{failure}; last seen {seen[0]}") from None
+    if call != "ended":
+        calls[call] = calls.get(call, 0) + 1
 
 
 def ended_with_usage(child):
@@ -416,43 +441,48 @@ def output_that_would_block(program):
     os.close(write_end)
     child.stdin.write(b"".join(blank_run_input(blank_lines)))
     child.stdin.close()
-    output, pauses = read_to_end(read_end, size=256, pause=0.02)
+    # The reader takes the next 256 bytes only once the program sleeps,
+    # as it must while the pipe is full, without spinning on EAGAIN.
+    calls = {}
+    output = read_to_end(read_end, size=256, after_each_read=lambda: waits_for_its_pipe(child, calls))
     os.close(read_end)
     status, used = ended_with_usage(child)
     expect_equal(status, 106, "the exit status")
     expect_blank_run_output(output, blank_lines)
-    waited = pauses * 0.02
-    expect(used < waited / 4, f"{used:.2f} s of processor time while the reader took {waited:.1f} s")
+    expect(calls, "the program was never found waiting for the full pipe")
     return (f"non-blocking output to a slow reader: {len(output)} bytes whole and in order, "
-            f"report included, {used:.2f} s of processor time in {waited:.1f} s")
+            f"report included, asleep without timeout while the pipe was full ({calls}), "
+            f"{used:.2f} s of processor time")
 
 
 @case
 def input_that_would_block(program):
-    # The input comes a line every 20 ms on a non-blocking pipe: the
-    # program's reads keep finding it empty.
+    # The input comes a line at a time on a non-blocking pipe, the next one
+    # only once the program sleeps, as it must while the pipe is empty,
+    # without spinning on EAGAIN.
     blank_lines = lines_of_blanks(50)
     read_end, write_end = os.pipe()
     set_non_blocking(read_end)
     child = start_on_pipes(program, stdin=read_end, stdout=subprocess.PIPE)
     os.close(read_end)
     lines = blank_run_input(blank_lines)
+    calls = {}
     try:
         for line in lines:
             os.write(write_end, line)
-            time.sleep(0.02)  # the slow writer: what is measured is the program's wait
+            waits_for_its_pipe(child, calls)
     except BrokenPipeError:
         pass  # the program ended early: its status and output tell how
     os.close(write_end)
-    output, _ = read_to_end(child.stdout.fileno())
+    output = read_to_end(child.stdout.fileno())
     child.stdout.close()
     status, used = ended_with_usage(child)
     expect_equal(status, 106, "the exit status")
     expect_blank_run_output(output, blank_lines)
-    waited = len(lines) * 0.02
-    expect(used < waited / 4, f"{used:.2f} s of processor time while the writer took {waited:.1f} s")
+    expect(calls, "the program was never found waiting for the empty pipe")
     return (f"non-blocking input from a slow writer: {len(lines)} lines read whole, "
-            f"{used:.2f} s of processor time in {waited:.1f} s")
+            f"asleep without timeout while the pipe was empty ({calls}), "
+            f"{used:.2f} s of processor time")
 
 
 def bytes_in_pipe(descriptor):
@@ -487,7 +517,7 @@ def stop_report_to_output_that_would_block(program):
     # The echo fills the page; the report then either waits or is lost.
     wait_until(lambda: bytes_in_pipe(read_end) == 4096 and
                process_state(child.pid) in ("S", "Z"), "the echo of x in the pipe")
-    rest, _ = read_to_end(read_end)
+    rest = read_to_end(read_end)
     os.close(read_end)
     expect_equal(child.wait(timeout=TIMEOUT), 106, "the exit status")
     expect(rest.startswith(filler + b"x\r\n"), f"not the filler and the echo: {rest[4090:]!r}")
@@ -678,16 +708,106 @@ def stdin_pipe_never_closed(program):
     pane.wait_for_text(OPENING_PROMPT)
     pid = pane.pid()
     pane.wait_for_idle()
-    before = cpu_ticks(pid)
-    # What is measured is the processor time over an interval of waiting.
-    time.sleep(3)
-    used = cpu_ticks(pid) - before
+    # Asleep in a call that only input ends, the program uses no processor
+    # time however long the pipe stays open.
+    call = wait_until_waiting_without_timeout(pid)
     expect(pane.file("report") is None, "the program ended")
-    ticks_per_second = os.sysconf("SC_CLK_TCK")
-    expect(used <= ticks_per_second // 20, f"{used} clock ticks of processor time in 3 s of waiting")
     os.kill(pid, signal.SIGTERM)
     expect_equal(pane.ending(), "signal 15", "how the program ended")
-    return f"a pipe never closed: waits, {used} clock ticks of processor time in 3 s"
+    return f"a pipe never closed: waits, asleep in {call} without timeout"
+
+
+# Standard input that cannot be read: closed, opened for writing only
+# (EBADF), a terminal read from a background job whose SIGTTIN is ignored
+# (EIO). Each ends the input: stop 100 at once, never a read tried again.
+@case
+def stdin_closed_or_unreadable(program):
+    outcomes = []
+    for what, command, reporter in (
+            ("closed", "{program} <&-", True),
+            ("open for writing only (EBADF)", "{program} 0>/dev/null", True),
+            ("the terminal, from the background (EIO)",
+             "set -m\ntrap '' TTIN\n{program} &\nwait $!", False)):
+        pane = Pane(program.command, command=command, reporter=reporter)
+        pane.wait_for_text(report_start(100))
+        status = pane.ending() if reporter else f"exit {pane.shell_status()}"
+        expect_equal(status, "exit 100", f"how the program ended, standard input {what}")
+        outcomes.append(what)
+        pane.close()
+    return "stop 100 at once, standard input " + "; ".join(outcomes)
+
+
+@case
+def end_of_input_after_a_read_that_would_block(program):
+    # Another process made the pipe non-blocking: the program finds it
+    # empty, sleeps until it is ready, and then finds its end.
+    read_end, write_end = os.pipe()
+    set_non_blocking(read_end)
+    child = start_on_pipes(program, stdin=read_end, stdout=subprocess.PIPE)
+    os.close(read_end)
+    os.write(write_end, b"4\n")
+    call = wait_until_waiting_without_timeout(child.pid, "the read of the empty pipe")
+    os.close(write_end)
+    output = read_to_end(child.stdout.fileno())
+    child.stdout.close()
+    status, used = ended_with_usage(child)
+    expect_equal(status, 100, "the exit status")
+    expect(report_start(100).encode() in output, "no report of stop 100")
+    return f"asleep in {call} on the empty pipe, then its end: stop 100, {used:.2f} s of processor time"
+
+
+@case
+def rest_of_a_line_dropped_up_to_its_line_end(program):
+    # The day's line is 1, a Tab and 2: the 2 goes with the rest of the
+    # line, and the month is the 3 of the next line (1.3.2000, not 1.2.2000).
+    child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    output, _ = child.communicate(b"4\n1\t2\n3\n2000\n\n", timeout=TIMEOUT)
+    expect_equal(child.returncode, 0, "the exit status")
+    expect(result_line("wednesday").encode() in output,
+           f"not {result_line('wednesday')!r}: {output[-80:]!r}")
+    return "4, 1<Tab>2, 3, 2000: " + WEEKDAYS["wednesday"]
+
+
+@case
+def screen_cleared_at_start(program):
+    # The terminal shows a shell's lines when the program starts: none of
+    # them may stand beside the banner.
+    pane = Pane(program.command, before="for i in $(seq 1 30); do echo left on the screen $i; done")
+    shown, cursor = window_of(BANNER + [""], 80, 25)
+    pane.expect_screen(shown, cursor, "the banner on a cleared screen")
+    pane.type("\x1b")  # no key the program acts on; a Ctrl+C ends it
+    pane.send_bytes(b"\x03")
+    return ended_by(pane, signal.SIGINT) + ", the screen cleared of 30 lines first"
+
+
+# Two signals that end the program, and the actions they had before it.
+
+
+@case
+def ignored_abort_leaves_ctrl_c_ending(program):
+    # SIGABRT ignored at start-up keeps its SIG_IGN; SIGINT's own earlier
+    # action, the default, is what Ctrl+C ends the program by.
+    pane = Pane(program.command, before="trap '' ABRT")
+    pane.wait_for_text(OPENING_PROMPT)
+    pane.wait_for_raw_input()
+    if not program.runner:  # an emulator's own handlers hide the program's
+        expect(signal.SIGABRT in ignored_signals(pane.pid()), "SIGABRT no longer ignored")
+    pane.send_bytes(b"\x03")
+    return "SIGABRT ignored at start-up: " + ended_by(pane, signal.SIGINT)
+
+
+@case
+def two_ending_signals_together(program):
+    # Stopped, the program is sent SIGINT and SIGTERM, then continued: both
+    # wait for it, and the first one delivered ends it.
+    pane = start_mid_line(program)
+    pid = pane.pid()
+    os.kill(pid, signal.SIGSTOP)
+    wait_until(lambda: process_state(pid) == "T", "the program to stop")
+    os.kill(pid, signal.SIGINT)
+    os.kill(pid, signal.SIGTERM)
+    os.kill(pid, signal.SIGCONT)
+    return "SIGINT and SIGTERM while stopped, then SIGCONT: " + ended_by(pane, signal.SIGINT)
 
 
 # Windows of odd sizes: a whole run, each with what its last rows must show.

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""The protections of a shipped program, read off the file itself.
+"""The protections of the program, read off the file itself: one case,
 
-    hardening.py PROGRAM DEBUG [--objdump OBJDUMP] [--nm NM] [--readelf READELF]
+    hardening.py hardening PROGRAM
 
-PROGRAM is the program as it ships (stripped); DEBUG its debug file, or
-the folder holding .build-id/xx/rest.debug. OBJDUMP is the toolchain's
-(it disassembles the program's own machine code); READELF reads ELF files
-of any architecture; NM, the toolchain's, finds main in the debug file.
+PROGRAM is the program as it was built, or as it ships (stripped). Its
+debug information is QV_DEBUG: a debug file, the folder holding
+.build-id/xx/rest.debug, or, when QV_DEBUG is not set, the program itself.
+QV_OBJDUMP is the toolchain's objdump (it disassembles the program's own
+machine code), QV_NM its nm (it finds main in the debug information),
+QV_READELF a readelf that reads ELF files of any architecture; each the
+host's of that name when not set.
 
 For an ELF program: a position-independent executable; RELRO and
 BIND_NOW (program header and dynamic section); a stack that cannot be
@@ -25,14 +28,17 @@ HIGH_ENTROPY_VA on 64 bit; base relocations kept; no time stamp; our units
 built with the stack protector and, on x86, -fcf-protection; the
 protector's run time linked in, not needed from a DLL.
 
-Prints one line per check and exits with 1 when any fails.
+Prints one line per check; the case fails when any does.
 """
 
-import argparse
+import os
 import pathlib
 import re
 import subprocess
 import sys
+from types import SimpleNamespace
+
+from harness import Failure, case, main
 
 # A unit of our own sources, whatever prefix its path was given (ours,
 # /usr/src/quorbistelmaventuro, or a distribution's own map): one of the
@@ -40,11 +46,15 @@ import sys
 OUR_UNIT = re.compile(r"(?:^|/)((?:console|platform|terminal|calendar|dialogue)/(?:[^/]+/)*[^/]+\.cpp)$")
 
 
+# The tools' output is read as the C locale writes it, and times in UTC.
+TOOL_ENVIRONMENT = {**os.environ, "LC_ALL": "C", "TZ": "UTC"}
+
+
 def run(*command):
     # readelf warns of a debug file's empty interpreter segment: only its
     # standard output is read.
     return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          text=True).stdout
+                          text=True, env=TOOL_ENVIRONMENT).stdout
 
 
 class Table:
@@ -72,7 +82,7 @@ def debug_file_of(program, debug, readelf):
     notes = run(readelf, "-n", str(program))
     match = re.search(r"Build ID: ([0-9a-f]{2})([0-9a-f]+)", notes)
     if not match:
-        sys.exit(f"{program} has no build-id")
+        raise Failure(f"{program} has no build-id")
     return debug / ".build-id" / match.group(1) / f"{match.group(2)}.debug"
 
 
@@ -221,26 +231,21 @@ def check_pe(table, program, debug, tools):
     check_landing_pad(table, tools, program, debug, ("endbr64", "endbr32"))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("program")
-    parser.add_argument("debug")
-    parser.add_argument("--objdump", default="objdump")
-    parser.add_argument("--readelf", default="readelf")
-    parser.add_argument("--nm", default="nm")
-    arguments = parser.parse_args()
-    program = pathlib.Path(arguments.program)
+@case
+def hardening(program):
+    program = pathlib.Path(program.file)
+    tools = SimpleNamespace(objdump=os.environ.get("QV_OBJDUMP", "objdump"),
+                            nm=os.environ.get("QV_NM", "nm"),
+                            readelf=os.environ.get("QV_READELF", "readelf"))
+    debug = pathlib.Path(os.environ.get("QV_DEBUG") or program)
     table = Table(program)
     if is_pe(program):
-        check_pe(table, program, pathlib.Path(arguments.debug), arguments)
+        check_pe(table, program, debug, tools)
     else:
-        debug = debug_file_of(program, arguments.debug, arguments.readelf)
-        check_elf(table, program, debug, arguments)
+        check_elf(table, program, debug_file_of(program, debug, tools.readelf), tools)
     if table.failures:
-        print(f"{table.failures} protection(s) missing")
-        return 1
-    print("every protection in place")
-    return 0
+        raise Failure(f"{table.failures} protection(s) missing")
+    return "every protection in place"
 
 
 if __name__ == "__main__":

@@ -1,38 +1,26 @@
 #!/usr/bin/env python3
-"""Every place that names the program's version names the one CMake defines.
+"""The version and the date the build writes into what it makes: one case,
 
-    version.py VERSION SOURCE_DIR PROGRAM CPACK_CONFIG
+    version.py version PROGRAM
 
-VERSION is project()'s in CMakeLists.txt; PROGRAM the program as it ships
-(whose banner, compiled in, is read off the file; and for a Windows .exe
-its version record); CPACK_CONFIG the build's CPackConfig.cmake, whose
-package names carry the version. The other places are files of the tree:
-the banner's fixture, the manual page, the newest entry of CHANGELOG.md,
-web/package.json and its lockfile.
+The build takes them from project() in CMakeLists.txt and the newest
+heading of CHANGELOG.md (cmake/version.cmake, which stops the configure
+when the two disagree), and CTest gives them here as QV_VERSION and
+QV_RELEASE_DATE. PROGRAM is the program built: its banner, compiled in,
+is read off the file, and for a Windows .exe its version record too.
+QV_MANUAL_PAGE is the manual page the build wrote, whose heading names
+the version and the date.
 
-Prints one line per place and exits with 1 when any disagrees.
+Prints one line per place; the case fails when any disagrees.
 """
 
-import json
+import os
 import pathlib
 import re
 import struct
 import sys
 
-failures = 0
-
-
-def check(place, found, expected):
-    global failures
-    ok = found == expected
-    if not ok:
-        failures += 1
-    print(f"  {place:<44} {str(found):<22} {'PASS' if ok else 'FAIL, not ' + str(expected)}")
-
-
-def first(pattern, text, group=1):
-    match = re.search(pattern, text, re.M)
-    return match.group(group) if match else None
+from harness import Failure, case, environment, main
 
 
 def banner_version(data):
@@ -46,70 +34,51 @@ def version_record(data):
     FileVersion and ProductVersion strings."""
     signature = data.find(struct.pack("<I", 0xFEEF04BD))
     if signature < 0:
-        return None
+        return {}
     file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", data, signature + 8)
 
     def dotted(ms, ls):
         return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
 
-    strings = {}
+    record = {"PE FILEVERSION": dotted(file_ms, file_ls),
+              "PE PRODUCTVERSION": dotted(product_ms, product_ls)}
     for key in ("FileVersion", "ProductVersion"):
         # A String node: its key in UTF-16, padded to 4 bytes, then its value.
         match = re.search(re.escape(key.encode("utf-16-le")) + rb"\x00\x00(?:\x00\x00)?((?:[0-9.]\x00)+)",
                           data)
-        strings[key] = match.group(1).decode("utf-16-le") if match else None
-    return dotted(file_ms, file_ls), dotted(product_ms, product_ls), strings
+        record[f'PE "{key}" string'] = match.group(1).decode("utf-16-le") if match else None
+    return record
 
 
-def main():
-    if len(sys.argv) != 5:
-        sys.exit(__doc__)
-    version, source, program, cpack_config = sys.argv[1], pathlib.Path(sys.argv[2]), *sys.argv[3:]
-    print(f"version {version}, as CMakeLists.txt defines it")
-
-    data = pathlib.Path(program).read_bytes()
-    check(f"banner in {pathlib.Path(program).name}", banner_version(data), version)
-    check("banner fixture (tests/screens/banner.txt)",
-          banner_version((source / "tests/screens/banner.txt").read_bytes()), version)
-
-    manual = (source / "packaging/quorbistelmaventuro.1").read_text()
-    check("manual page, .TH", first(r'^\.TH .*"quorbistelmaventuro ([0-9.]+)"', manual), version)
-    check("manual page, the banner's title", first(r'^\.B "QUORBISTELMAVENTURO v\. ([0-9.]+)"', manual),
-          version)
-    check("CHANGELOG.md, newest release",
-          first(r"^## ([0-9.]+) \(", (source / "CHANGELOG.md").read_text()), version)
-
-    package = json.loads((source / "web/package.json").read_text())
-    check("web/package.json", package.get("version"), version)
-    lock = json.loads((source / "web/package-lock.json").read_text())
-    check("web/package-lock.json", lock.get("version"), version)
-    check("web/package-lock.json, the page's package", lock.get("packages", {}).get("", {}).get("version"),
-          version)
-
-    cpack = pathlib.Path(cpack_config).read_text()
-    check("CPack's package version", first(r'^set\(CPACK_PACKAGE_VERSION "([^"]*)"\)', cpack), version)
-    for variable in ("CPACK_PACKAGE_FILE_NAME", "CPACK_ARCHIVE_PROGRAM_FILE_NAME",
-                     "CPACK_ARCHIVE_DEBUG_FILE_NAME"):
-        name = first(rf'^set\({variable} "([^"]*)"\)', cpack)
-        check(f"{variable}", first(r"^quorbistelmaventuro-([0-9.]*[0-9])-", name or ""), version)
-
+@case
+def version(program):
+    expected_version = environment("QV_VERSION")
+    expected_date = environment("QV_RELEASE_DATE")
+    data = pathlib.Path(program.file).read_bytes()
+    manual = pathlib.Path(environment("QV_MANUAL_PAGE")).read_text(encoding="ascii")
+    heading = re.search(r'^\.TH \S+ 1 (\S+) "quorbistelmaventuro ([^"]*)"', manual, re.M)
+    title = re.search(r'^\.B "QUORBISTELMAVENTURO v\. ([^"]*)"', manual, re.M)
+    places = [
+        (f"banner in {os.path.basename(program.file)}", banner_version(data), expected_version),
+        ("manual page, .TH version", heading and heading.group(2), expected_version),
+        ("manual page, .TH date", heading and heading.group(1), expected_date),
+        ("manual page, the banner's title", title and title.group(1), expected_version),
+    ]
     if data[:2] == b"MZ":
         record = version_record(data)
-        if record is None:
-            check("PE version record", None, "a VS_FIXEDFILEINFO")
-        else:
-            file_version, product_version, strings = record
-            windows_version = version + ".0"
-            check("PE FILEVERSION", file_version, windows_version)
-            check("PE PRODUCTVERSION", product_version, windows_version)
-            check("PE \"FileVersion\" string", strings["FileVersion"], windows_version)
-            check("PE \"ProductVersion\" string", strings["ProductVersion"], windows_version)
+        if not record:
+            places.append(("PE version record", None, "a VS_FIXEDFILEINFO"))
+        places += [(place, found, expected_version + ".0") for place, found in record.items()]
 
-    if failures:
-        print(f"{failures} place(s) disagree with {version}")
-        return 1
-    print(f"every place names {version}")
-    return 0
+    print(f"version {expected_version} of {expected_date}, as the build gives them")
+    wrong = 0
+    for place, found, expected in places:
+        ok = found == expected
+        wrong += not ok
+        print(f"  {place:<36} {str(found):<14} {'PASS' if ok else 'FAIL, not ' + expected}")
+    if wrong:
+        raise Failure(f"{wrong} place(s) disagree with {expected_version} of {expected_date}")
+    return f"every place names {expected_version} of {expected_date}"
 
 
 if __name__ == "__main__":

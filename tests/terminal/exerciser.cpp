@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console.h"
-#include "platform.h"
-#include "run_time.h"
+#include "console/console.h"
+#include "console/run_time.h"
+#include "platform/platform.h"
 
 namespace {
 

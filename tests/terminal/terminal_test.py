@@ -20,7 +20,7 @@ import time
 from functools import partial
 
 from harness import TEXTS, Program, case, environment, main, report_lines
-from tmux_pane import TIMEOUT, Failure, Pane, check, wait_until
+from tmux_pane import TIMEOUT, Failure, Pane, check, wait_until, wait_until_waiting_without_timeout
 
 
 # ---- What the screen should show --------------------------------------------
@@ -370,19 +370,10 @@ def raw_input_modes_and_an_idle_wait(exerciser):
         for name, value in (("susp", "<undef>"), ("min", "1"), ("time", "0"), ("intr", "^C")):
             check(modes[modes.index(name) + 2] == value, "%s = %s: %s" % (name, value, modes))
 
-        def activity():
-            with open("/proc/%d/stat" % pane.pid()) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open("/proc/%d/status" % pane.pid()) as f:
-                switches = [line for line in f if "ctxt_switches" in line]
-            return fields[11:13], switches
-
+        # Asleep in a call that only a key ends, the wait uses no processor
+        # time and never wakes up by itself.
         pane.wait_for_idle()
-        first = activity()
-        # What is measured is that nothing happens over an interval of waiting.
-        time.sleep(0.5)
-        check(activity() == first, "the wait used the processor or woke up: %s %s"
-              % (first, activity()))
+        wait_until_waiting_without_timeout(pane.pid(), "the wait for a key")
         pane.type("x")
         expect_normal_end(pane)
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Reads the version record and the icon back from the built .exe.
+"""Reads the version record, the manifest and the icon back from the
+built .exe.
 
 The resources are taken out with wrestool (icoutils) and decoded here; the
-image's layout is read with the toolchain's objdump. Prints what it found
-and fails on any difference from what the program must carry. (Command
-line: tests/harness.py.)
+image's layout is read with the toolchain's objdump. The copyright and
+company the version record must name are those of the copyright line of
+the licence (QV_LICENSE names the file). Prints what it found and fails
+on any difference from what the program must carry. (Command line:
+tests/harness.py.)
 """
 
 import os
@@ -12,6 +15,7 @@ import re
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import harness
 
@@ -23,6 +27,17 @@ ICON_SIZES = [16, 32, 48]
 # The toolchain's objdump, 64-bit mingw-w64's unless QV_OBJDUMP names another.
 OBJDUMP = os.environ.get("QV_OBJDUMP", "x86_64-w64-mingw32-objdump")
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll"}
+# The manifest's namespaces, and the versions of Windows it names.
+ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
+TRUST = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  # Vista
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # 7
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # 8
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # 8.1
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # 10 and 11
+}
 
 failures = []
 
@@ -33,11 +48,22 @@ def check(condition, what):
         failures.append(what)
 
 
-def resource(program, kind, raw):
+def resource(program, kind, raw, name=None):
     command = ["wrestool", "-x", f"--type={kind}", program]
     if raw:
         command.insert(2, "--raw")
+    if name is not None:
+        command.insert(2, f"--name={name}")
     return subprocess.run(command, check=True, capture_output=True).stdout
+
+
+def copyright_line():
+    """The licence's "Copyright (c) YEARS HOLDER" line, and its holder."""
+    with open(harness.environment("QV_LICENSE"), encoding="utf-8") as licence:
+        lines = [line.rstrip("\n") for line in licence if line.startswith("Copyright ")]
+    found = re.fullmatch(r"Copyright \(c\) [0-9]+(?:-[0-9]+)? (.+)", lines[0]) if lines else None
+    harness.check(len(lines) == 1 and found, f"the licence's copyright lines: {lines}")
+    return lines[0], found.group(1)
 
 
 def align4(offset):
@@ -98,6 +124,10 @@ def check_version(program):
     dotted = ".".join(str(n) for n in VERSION)
     for name in ("FileVersion", "ProductVersion"):
         check(strings.get(name) == dotted, f"{name} string {strings.get(name)!r}")
+    copyright, holder = copyright_line()
+    check(strings.get("LegalCopyright") == copyright,
+          f"LegalCopyright {strings.get('LegalCopyright')!r}")
+    check(strings.get("CompanyName") == holder, f"CompanyName {strings.get('CompanyName')!r}")
 
     variables = blocks.get("VarFileInfo", ("", b"", False, []))[3]
     translation = []
@@ -107,6 +137,30 @@ def check_version(program):
                 struct.unpack_from("<HH", value, i) for i in range(0, len(value) - 3, 4)
             ]
     check(translation == TRANSLATION, f"translation {[(hex(l), c) for l, c in translation]}")
+
+
+def check_manifest(program):
+    """The manifest Windows reads before the program starts (resource 1 of
+    type 24): the rights of whoever starts it, the versions of Windows it
+    is made for, and nothing else, above all no setting of the console or
+    its code page (windowsSettings)."""
+    text = resource(program, 24, raw=True, name=1)
+    root = ElementTree.fromstring(text)
+    check(root.tag == ASSEMBLY + "assembly", f"manifest root {root.tag}")
+    identity = root.find(ASSEMBLY + "assemblyIdentity")
+    version = identity.get("version") if identity is not None else None
+    check(version == ".".join(str(n) for n in VERSION), f"manifest version {version}")
+    level = root.find(f"{TRUST}trustInfo/{TRUST}security/{TRUST}requestedPrivileges/"
+                      f"{TRUST}requestedExecutionLevel")
+    rights = (level.get("level"), level.get("uiAccess")) if level is not None else None
+    check(rights == ("asInvoker", "false"), f"execution level {rights}")
+    systems = {os_.get("Id") for os_ in root.iter(COMPATIBILITY + "supportedOS")}
+    check(systems == SUPPORTED_OS, f"supported systems {sorted(systems)}")
+    elements = sorted({element.tag.split("}")[-1] for element in root.iter()})
+    expected = sorted({"assembly", "assemblyIdentity", "trustInfo", "security",
+                       "requestedPrivileges", "requestedExecutionLevel", "compatibility",
+                       "application", "supportedOS"})
+    check(elements == expected, f"manifest elements {elements}")
 
 
 def check_icon(program):
@@ -155,6 +209,7 @@ def check_image(program):
 @harness.case
 def resources(program):
     check_version(program.file)
+    check_manifest(program.file)
     check_icon(program.file)
     check_image(program.file)
     harness.check(not failures, f"{len(failures)} check(s) failed: {'; '.join(failures)}")

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "console.h"
-#include "platform.h"
-#include "run_time.h"
+#include "console/console.h"
+#include "console/run_time.h"
+#include "platform/platform.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform.h"
-#include "platform_windows.h"
+#include "platform/platform.h"
+#include "platform/windows/platform_windows.h"
 
 namespace {
 

@@ -52,8 +52,14 @@ function siteFiles() {
         });
 }
 
+// The site's files are the same whatever engine opens them.
+const SITE_CHECKS = skipIn(
+    ["firefox", "webkit"],
+    "the site's files are the same in every engine: Chromium's run checks them",
+);
+
 suite("download", (shared) => {
-    it("stays within 200 kB with gzip -9 and 700 kB raw", () => {
+    it("stays within 200 kB with gzip -9 and 700 kB raw", SITE_CHECKS, () => {
         const files = siteFiles();
         const total = { raw: 0, gzip: 0 };
         console.log("file                          raw     gzip -9");
@@ -67,7 +73,7 @@ suite("download", (shared) => {
         assert.ok(total.raw <= RAW_LIMIT, `${total.raw} bytes raw`);
     });
 
-    it("ships each file mode 0644, with a .gz and a .br of it where it compresses", () => {
+    it("ships each file mode 0644, with a .gz and a .br of it where it compresses", SITE_CHECKS, () => {
         for (const { name, data } of siteFiles()) {
             const mode = fs.statSync(path.join(SITE, name)).mode & 0o777;
             assert.equal(mode.toString(8), "644", name);
@@ -83,7 +89,7 @@ suite("download", (shared) => {
         }
     });
 
-    it("refers to no file it does not ship, and ships the loader without comments", () => {
+    it("refers to no file it does not ship, and ships the loader without comments", SITE_CHECKS, () => {
         const shipped = new Set(fs.readdirSync(SITE));
         for (const { name, data } of siteFiles().filter((file) => /\.(js|css|html)$/.test(file.name))) {
             const text = data.toString("utf8");
