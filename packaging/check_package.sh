@@ -26,7 +26,6 @@ dist=build-release/dist
 # banner, the manual page.
 amd64_build=build-release/package
 export QV_SCREENS_DIR=$amd64_build/screens
-screens=$QV_SCREENS_DIR
 
 scratch=$(mktemp -d /tmp/qv-package.XXXXXX)
 installed_by_us=no
@@ -78,31 +77,19 @@ build_id_of() {
     readelf -n "$1" | sed -n 's/^\s*Build ID: \([0-9a-f]*\)$/\1/p'
 }
 
-# text NAME: one of the program's texts, from the tests' fixture.
-text() {
-    local line
-    line=$(grep -E "^$1 +\|" "$screens/texts.txt") || fail "no text $1 in $screens/texts.txt"
-    line=${line#*|}
-    printf '%s' "${line%|}"
-}
+# The dialogue runs the programs make, from the tests' table of runs
+# (tests/screens/runs.txt, read by tests/fixtures.py): a full dialogue, and
+# a day that is not a number. Their input, and their transcripts with the
+# report's place masked.
+fixtures() { python3 tests/fixtures.py "$@"; }
+date_run=complete_screen
+stop_run=stop_day_not_a_number
 
-with_crlf() { sed 's/$/\r/'; }
-
-# The transcripts the program's runs must write: a full dialogue, and a
-# day that is not a number, with the report's place masked.
 write_expected_transcripts() {
-    {
-        cat "$screens/banner.txt"
-        printf '4\n\n'
-        printf '%s15\n%s10\n%s1582\n' "$(text day_prompt)" "$(text month_prompt)" "$(text year_prompt)"
-        printf '%s%s\n\n%s\n' "$(text result_label)" "$(text friday)" "$(text closing_prompt)"
-    } | with_crlf >"$scratch/date.expected"
-    {
-        cat "$screens/banner.txt"
-        printf '4\n\n%squindici\n' "$(text day_prompt)"
-        printf '%s106%sXXXXXXXX\n%sXXXXXXXX\n\n' "$(text report_start)" "$(text report_place)" \
-            "$(text report_second_line)"
-    } | with_crlf >"$scratch/stop.expected"
+    fixtures input "$date_run" >"$scratch/date.in"
+    fixtures transcript "$date_run" >"$scratch/date.expected"
+    fixtures input "$stop_run" >"$scratch/stop.in"
+    fixtures transcript "$stop_run" XXXXXXXX >"$scratch/stop.expected"
 }
 
 check_checksums() {
@@ -218,13 +205,13 @@ install_packages() {
 run_transcripts() {
     local what=$1 status=0 places
     shift
-    printf '4\n15\n10\n1582\n' | "$@" >"$scratch/date.out" 2>"$scratch/date.err" || status=$?
+    "$@" <"$scratch/date.in" >"$scratch/date.out" 2>"$scratch/date.err" || status=$?
     [ "$status" = 0 ] || fail "$what: a full dialogue ended with status $status"
     [ ! -s "$scratch/date.err" ] || fail "$what: the program wrote to standard error"
     same_bytes_or_fail "$what: transcript of a full dialogue" "$scratch/date.expected" "$scratch/date.out"
 
     status=0
-    printf '4\nquindici\n' | "$@" >"$scratch/stop.out" 2>"$scratch/stop.err" || status=$?
+    "$@" <"$scratch/stop.in" >"$scratch/stop.out" 2>"$scratch/stop.err" || status=$?
     [ "$status" = 106 ] || fail "$what: a day that is not a number ended with status $status"
     places=$(grep -aoE '\$[0-9A-F]{8}' "$scratch/stop.out" | sort -u | wc -l)
     [ "$places" = 1 ] || fail "$what: the stop report names $places different places"

@@ -1,7 +1,7 @@
 // What the browser tests share: a static server for the site on
 // 127.0.0.1, headless Chromium driven by puppeteer-core, the program's
 // screen read back from the xterm.js terminal's buffer, and the program's
-// texts from the fixtures in tests/screens. Every test file opens with one
+// texts and dialogue runs (fixtures.mjs). Every test file opens with one
 // import from here and one suite() for its tests.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -14,11 +14,12 @@ import { after, before, describe, it } from "node:test";
 
 import puppeteer from "puppeteer-core";
 
+import { TEXT } from "./fixtures.mjs";
+
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const SOURCE = path.resolve(HERE, "../..");
 
 export const SITE = process.env.QV_SITE ?? path.join(SOURCE, "build-web/site");
-const SCREENS = process.env.QV_SCREENS ?? path.join(SOURCE, "tests/screens");
 
 // Long enough for a loaded machine; every wait ends as soon as its
 // condition holds.
@@ -35,26 +36,8 @@ export const CONTENT_TYPES = {
     ".txt": "text/plain; charset=utf-8",
 };
 
-// The expected rows of a fixture: one row a line, each ended by \n.
-export function fixture(name) {
-    return fs.readFileSync(path.join(SCREENS, name), "utf8").split("\n").slice(0, -1);
-}
-
-// The program's texts by name, from the lines "name |text|" of texts.txt.
-function readTexts() {
-    const texts = {};
-    for (const line of fixture("texts.txt")) {
-        const entry = line.match(/^(\w+)\s+\|(.*)\|$/);
-        if (entry) {
-            texts[entry[1]] = entry[2];
-        }
-    }
-    return texts;
-}
-
-export const BANNER = fixture("banner.txt");
-export const INFO_PAGE = fixture("info_page.txt");
-export const TEXT = readTexts();
+// The program's texts and dialogue runs, from their reader.
+export { BANNER, INFO_PAGE, RUNS, TEXT } from "./fixtures.mjs";
 
 // A static server for a site folder, as a plain web server serves one: the
 // .br or .gz beside a file when the browser takes it. Every request's path
