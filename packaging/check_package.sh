@@ -462,7 +462,7 @@ check_rpm() {
     local debuginfo=$top/RPMS/$arch/$package-debuginfo-$version-1.$arch.rpm
     [ -f "$rpm" ] && [ -f "$debuginfo" ] || fail "rpmbuild made $(ls "$top/RPMS/$arch"), not $rpm and its -debuginfo"
     rpm --root "$root" --initdb
-    rpm --root "$root" --nodeps -i "$rpm" "$debuginfo"
+    rpm --root "$root" --nodeps --force-debian -i "$rpm" "$debuginfo"
     rpm --root "$root" -qa | sort | sed 's/^/package check: installed from RPM: /'
     local program=$root/usr/bin/$package
     if readelf -SW "$program" | grep -Eq '\.(debug_|symtab)'; then
