@@ -18,6 +18,10 @@ CONFIG names the sources (see web/CMakeLists.txt). The site gets:
   from the SVG by rsvg-convert, the web app manifest, and the service
   worker with the list of the site's files
   and a version that changes with any of them;
+- emscripten-LICENSE.txt: the notices of what emscripten links into the
+  program (its JavaScript runtime, its C library from musl, compiler-rt,
+  libc++ and libc++abi, dlmalloc), the parts of Debian's copyright file of
+  emscripten that name those files, with the licence texts they cite;
 - a .gz and a .br beside each file that compresses, for servers that send
   them. Every file is mode 0644.
 """
@@ -205,6 +209,79 @@ def icon_pngs(rsvg_convert, svg, site):
         )
 
 
+# The parts of emscripten's tree that the program's loader and module are
+# made of: its runtime (under the copyright of the whole tree, "*") and the
+# libraries it links in.
+LINKED_PARTS = (
+    "system/lib/libc/",
+    "system/lib/compiler-rt/",
+    "system/lib/libcxx/",
+    "system/lib/libcxxabi/",
+    "system/lib/dlmalloc.c",
+)
+
+
+def copyright_paragraphs(path):
+    """The paragraphs of a machine-readable Debian copyright file, each a
+    dict of its first field's name and value ("Files", "License"...) and
+    its text."""
+    with open(path, encoding="utf-8") as stream:
+        text = stream.read()
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields = dict(re.findall(r"^([A-Za-z-]+):[ \t]*(.*(?:\n[ \t].*)*)", block, re.M))
+        paragraphs.append({"fields": fields, "text": block.strip()})
+    return paragraphs
+
+
+def licence_names(expression):
+    """The licences an expression of a copyright file names, in lower case:
+    "A or B", "A and B", "A with X exception" (A itself, and the exception's
+    own text where the paragraph gives it)."""
+    names = set()
+    for name in re.split(r"\s+(?:or|and)\s+|,\s*", expression.strip()):
+        names.add(re.sub(r"\s+with\s+.*$", "", name).lower())
+    return names - {""}
+
+
+def toolchain_notice(copyright_path):
+    paragraphs = copyright_paragraphs(copyright_path)
+    kept = []
+    cited = set()
+    for paragraph in paragraphs:
+        files = paragraph["fields"].get("Files", "").split()
+        if any(name == "*" or name.startswith(LINKED_PARTS) for name in files):
+            kept.append(paragraph["text"])
+            expression, _, inline_text = paragraph["fields"].get("License", "").partition("\n")
+            # A text in the paragraph itself is that licence's, unless it
+            # is only an exception to another.
+            if not inline_text.strip() or " with " in expression:
+                cited |= licence_names(expression)
+    texts = []
+    for paragraph in paragraphs:
+        fields = paragraph["fields"]
+        if "Files" in fields or "License" not in fields:
+            continue
+        if licence_names(fields["License"].split("\n")[0]) & cited:
+            cited -= licence_names(fields["License"].split("\n")[0])
+            texts.append(paragraph["text"])
+            # Debian's common licences are named, not copied, in the file.
+            reference = fields.get("Reference", "").strip()
+            if reference:
+                with open(reference, encoding="utf-8") as stream:
+                    texts.append(stream.read().rstrip())
+    if not kept:
+        fail(f"no notice of the linked parts in {copyright_path}")
+    if cited:
+        fail("no licence text for " + ", ".join(sorted(cited)))
+    header = (
+        "The program's loader and module are built with emscripten, which links in its\n"
+        "runtime and these libraries. Their notices, from Debian's copyright file of\n"
+        f"the emscripten package ({copyright_path}):\n\n"
+    )
+    return header + "\n\n".join(kept + texts) + "\n"
+
+
 def write_text(target, text):
     with open(target, "w", encoding="utf-8") as stream:
         stream.write(text)
@@ -251,6 +328,7 @@ def main():
     write_text(os.path.join(site, "icon.svg"), icon_svg(config["draw_icon"]))
     icon_pngs(config["rsvg_convert"], os.path.join(site, "icon.svg"), site)
     write_text(os.path.join(site, "manifest.webmanifest"), manifest())
+    write_text(os.path.join(site, "emscripten-LICENSE.txt"), toolchain_notice(config["emscripten_copyright"]))
     names = sorted(os.listdir(site))
     write_text(os.path.join(site, "sw.js"), service_worker(config["service_worker"], site, names))
     for name in sorted(os.listdir(site)):

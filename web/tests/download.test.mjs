@@ -112,6 +112,24 @@ suite("download", (shared) => {
         assert.ok(!module.includes("external_debug_info"), "the .wasm points at its debug file");
     });
 
+    it(
+        "ships the notices of the program, xterm.js, the font, and emscripten's runtime and C library",
+        SITE_CHECKS,
+        () => {
+            const notice = (name) => fs.readFileSync(path.join(SITE, name), "utf8");
+            assert.match(notice("LICENSE.txt"), /MIT License/);
+            assert.match(notice("xterm-LICENSE.txt"), /xterm\.js authors/);
+            assert.match(notice("DejaVuSansMono-LICENSE.txt"), /Bitstream Vera/);
+            const emscripten = notice("emscripten-LICENSE.txt");
+            for (const part of ["*", "system/lib/libc/musl/*", "system/lib/compiler-rt/*", "system/lib/dlmalloc.c"]) {
+                assert.ok(emscripten.includes(`Files:\n ${part}\n`), `no notice of ${part}`);
+            }
+            // The licence texts the notices cite, the common ones too.
+            assert.match(emscripten, /University of Illinois\/NCSA Open Source License/);
+            assert.match(emscripten, /Apache License\s+Version 2\.0/);
+        },
+    );
+
     // WebKit's automation session keeps no HTTP cache: there even the
     // page's preload of the .wasm and its fetch of it are two downloads.
     const httpCache = skipIn(["webkit"], "its automation session has no HTTP cache to keep the page's files in");
