@@ -10,11 +10,11 @@ CONFIG names the sources (see web/CMakeLists.txt). The site gets:
   them in a build with debugging information) and its .wasm without the
   section that points at the debug .wasm, which stays in the build folder:
   only custom sections after the code go, so every code offset is kept;
-- the terminal's font cut down to the glyphs the program can show (every
-  picture of the glyph table, Latin-1, U+FFFD) and the page's own letters,
-  as WOFF2;
-- the program's icon as SVG, drawn from the Windows icon's shapes, and as
-  PNG of 180 (the home-screen icon of iPhones), 192 and 512 pixels made
+- the terminal's font cut down to the glyphs the program can show (the
+  glyph of every byte, as the program's own table gives them, and U+FFFD)
+  and the page's own letters, as WOFF2;
+- the program's icon as SVG (the drawing the Windows icon is made from
+  too), and as PNG of 180 (the home-screen icon of iPhones), 192 and 512 pixels made
   from the SVG by rsvg-convert, the web app manifest, and the service
   worker with the list of the site's files
   and a version that changes with any of them;
@@ -28,7 +28,6 @@ CONFIG names the sources (see web/CMakeLists.txt). The site gets:
 
 import gzip
 import hashlib
-import importlib.util
 import json
 import os
 import re
@@ -112,15 +111,15 @@ def strip_debug_link(source, target):
         stream.write(data)
 
 
-def glyph_table_code_points(glyphs_source):
-    """Every code point the program can draw: its glyph table's pictures,
-    printable ASCII and Latin-1, and U+FFFD for what it cannot name."""
-    with open(glyphs_source, encoding="utf-8") as stream:
-        text = stream.read()
-    pictures = {int(code, 16) for code in re.findall(r"U'\\u([0-9A-Fa-f]{4})'", text)}
-    if len(pictures) < 50:
-        fail(f"only {len(pictures)} pictures found in {glyphs_source}")
-    return pictures | set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | {SUBSTITUTE}
+def glyph_table_code_points(glyph_table):
+    """Every code point the program can draw: its glyph table's (one code
+    point a byte, in hexadecimal, as the program prints it), and U+FFFD for
+    what it cannot name."""
+    with open(glyph_table, encoding="ascii") as stream:
+        pictures = [int(line, 16) for line in stream.read().split()]
+    if len(pictures) != 256:
+        fail(f"{len(pictures)} glyphs in {glyph_table}, not one for each of the 256 bytes")
+    return set(pictures) | {SUBSTITUTE}
 
 
 def page_letters(sources):
@@ -154,26 +153,6 @@ def subset_font(font_source, code_points, target):
     kept = set(TTFont(target).getBestCmap())
     if not code_points <= kept:
         fail("the subset font lost glyphs")
-
-
-def icon_svg(draw_icon_script):
-    """The Windows icon's shapes, on its 16-unit grid, as an SVG."""
-    found = importlib.util.spec_from_file_location("draw_icon", draw_icon_script)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    rectangles = []
-    for (x0, y0, x1, y1), (red, green, blue, alpha) in module.SHAPES:
-        rectangles.append(
-            f'<rect x="{x0:g}" y="{y0:g}" width="{x1 - x0:g}" height="{y1 - y0:g}" '
-            f'fill="#{red:02x}{green:02x}{blue:02x}"'
-            + ("" if alpha == 255 else f' fill-opacity="{alpha / 255:.3f}"')
-            + "/>"
-        )
-    return (
-        '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">'
-        + "".join(rectangles)
-        + "</svg>\n"
-    )
 
 
 def manifest():
@@ -325,7 +304,6 @@ def main():
     strip_debug_link(config["wasm"], os.path.join(site, "quorbistelmaventuro.wasm"))
     code_points = glyph_table_code_points(config["glyphs"]) | page_letters(config["page_texts"])
     subset_font(config["font"], code_points, os.path.join(site, FONT_NAME))
-    write_text(os.path.join(site, "icon.svg"), icon_svg(config["draw_icon"]))
     icon_pngs(config["rsvg_convert"], os.path.join(site, "icon.svg"), site)
     write_text(os.path.join(site, "manifest.webmanifest"), manifest())
     write_text(os.path.join(site, "emscripten-LICENSE.txt"), toolchain_notice(config["emscripten_copyright"]))
