@@ -31,7 +31,6 @@ import {
 const FIRST_VISIT_LIMIT = 1.05;
 const LAYOUT_SHIFT_LIMIT = 0.02;
 const LIGHTHOUSE_LIMIT = 95;
-const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 
 const GZIP_LIMIT = 200 * 1000;
 const RAW_LIMIT = 700 * 1000;
@@ -195,11 +194,10 @@ suite("download", (shared) => {
     );
 
     // The layout shift of a first visit from a cold cache, until the
-    // first prompt stands in the terminal and a moment after.
-    const shiftCases = [
-        { name: "a desktop", viewport: { width: 1280, height: 800 } },
-        { name: "a phone", viewport: PHONE },
-    ];
+    // first prompt stands in the terminal and a moment after. On a phone,
+    // Lighthouse's own audit below measures it: the page's observer sees
+    // no shift under Chromium's mobile emulation, even where there is one.
+    const shiftCases = [{ name: "a desktop", viewport: { width: 1280, height: 800 } }];
     for (const { name, viewport } of shiftCases) {
         it(
             `keeps its layout from the first paint on ${name}`,
@@ -242,7 +240,7 @@ suite("download", (shared) => {
     }
 
     it(
-        "scores at least 95 in Lighthouse's mobile performance",
+        "scores at least 95 in Lighthouse's mobile performance, its layout shift within 0.02",
         chromiumOnly("Lighthouse drives Chromium"),
         async () => {
             const context = await shared.browser.createBrowserContext();
@@ -264,6 +262,8 @@ suite("download", (shared) => {
                 );
                 assert.deepEqual(lhr.runtimeError ?? null, null);
                 assert.ok(score >= LIGHTHOUSE_LIMIT, `a score of ${score}`);
+                const shift = lhr.audits["cumulative-layout-shift"].numericValue;
+                assert.ok(shift <= LAYOUT_SHIFT_LIMIT, `a layout shift of ${shift} on Lighthouse's phone`);
             } finally {
                 await context.close();
             }
