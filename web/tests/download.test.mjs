@@ -51,6 +51,17 @@ function siteFiles() {
         });
 }
 
+// Works on a page in a browser context of its own, closed afterwards:
+// nothing another test loaded is in its cache.
+async function withOwnPage(browser, work) {
+    const context = await browser.createBrowserContext();
+    try {
+        return await work(await context.newPage());
+    } finally {
+        await context.close();
+    }
+}
+
 // The site's files are the same whatever engine opens them.
 const SITE_CHECKS = skipIn(
     ["firefox", "webkit"],
@@ -170,9 +181,7 @@ suite("download", (shared) => {
         "shows the first prompt from a cold cache under Fast 4G",
         chromiumOnly("network throttling is Chromium's DevTools protocol"),
         async () => {
-            const context = await shared.browser.createBrowserContext();
-            try {
-                const page = await context.newPage();
+            await withOwnPage(shared.browser, async (page) => {
                 await page.setCacheEnabled(false);
                 await page.emulateNetworkConditions(PredefinedNetworkConditions["Fast 4G"]);
                 await page.goto(shared.server.url);
@@ -187,9 +196,7 @@ suite("download", (shared) => {
                     `first prompt under Fast 4G from a cold cache: ${firstPromptMs.toFixed(0)} ms after navigation ` +
                         `(target ${FIRST_PROMPT_TARGET_MS} ms), ${transferred} bytes transferred besides the page`,
                 );
-            } finally {
-                await context.close();
-            }
+            });
         },
     );
 
@@ -203,9 +210,7 @@ suite("download", (shared) => {
             `keeps its layout from the first paint on ${name}`,
             chromiumOnly("layout shifts are reported by Chromium alone"),
             async () => {
-                const context = await shared.browser.createBrowserContext();
-                try {
-                    const page = await context.newPage();
+                await withOwnPage(shared.browser, async (page) => {
                     await page.setViewport(viewport);
                     await page.setCacheEnabled(false);
                     await page.emulateNetworkConditions(PredefinedNetworkConditions["Fast 4G"]);
@@ -232,9 +237,7 @@ suite("download", (shared) => {
                         `cumulative layout shift on ${name}: ${shift.toFixed(4)} (limit ${LAYOUT_SHIFT_LIMIT})`,
                     );
                     assert.ok(shift <= LAYOUT_SHIFT_LIMIT, `a layout shift of ${shift}`);
-                } finally {
-                    await context.close();
-                }
+                });
             },
         );
     }
@@ -243,9 +246,7 @@ suite("download", (shared) => {
         "scores at least 95 in Lighthouse's mobile performance, its layout shift within 0.02",
         chromiumOnly("Lighthouse drives Chromium"),
         async () => {
-            const context = await shared.browser.createBrowserContext();
-            try {
-                const page = await context.newPage();
+            await withOwnPage(shared.browser, async (page) => {
                 const { lhr } = await lighthouse(
                     shared.server.url,
                     { output: "json", logLevel: "error", onlyCategories: ["performance"], formFactor: "mobile" },
@@ -264,9 +265,7 @@ suite("download", (shared) => {
                 assert.ok(score >= LIGHTHOUSE_LIMIT, `a score of ${score}`);
                 const shift = lhr.audits["cumulative-layout-shift"].numericValue;
                 assert.ok(shift <= LAYOUT_SHIFT_LIMIT, `a layout shift of ${shift} on Lighthouse's phone`);
-            } finally {
-                await context.close();
-            }
+            });
         },
     );
 });
