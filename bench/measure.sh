@@ -6,12 +6,15 @@
 #     of the program (dynamic, and linked static) and of
 #     date -d 32767-12-31 +%A, each in the user's locale (LANG=C.UTF-8)
 #     and in LC_ALL=C: instructions (valgrind --tool=callgrind), for the
-#     years 32767 and 1582, whose difference is the year loop's cost; peak
-#     memory (/usr/bin/time -v); write system calls and bytes (strace);
-#   wall time: hyperfine, without a shell, the same commands in one run;
-#   run on a terminal (tmux), the same answers, then 5 seconds at the
-#     closing prompt: CPU time and wake-ups from /proc, beside sleep 5;
-#     write system calls of the whole terminal run;
+#     years 32767 and 1582, whose difference is the year loop's cost; the
+#     dynamic program beside date bound as it is, every import resolved at
+#     start (LD_BIND_NOW=1, as the hardened program's BIND_NOW does), and
+#     beside plain date; peak memory (/usr/bin/time -v);
+#   write system calls and bytes (strace), of the piped run and of the
+#     same run on a terminal (tmux);
+#   wall time: hyperfine, without a shell, the same commands in rounds;
+#   on a terminal, 5 seconds at the closing prompt: CPU time and wake-ups
+#     from /proc, beside sleep 5;
 #   the year loop in process: the Google Benchmark of compute_weekday
 #     against a bare loop of the same passes.
 #
@@ -22,6 +25,9 @@
 # ratios.
 #
 # Prints PASS or FAIL against each target and exits with 1 when one fails.
+# Wall time is judged only on a quiet machine: where the load or the
+# spread of the rounds says the run was noisy, its figures are printed
+# with their spread and "not judged".
 #
 #   bench/measure.sh            every figure
 #   bench/measure.sh --counts   only the figures that do not depend on
@@ -46,8 +52,8 @@ case "${1:-}" in
     ;;
 esac
 
-build=build-bench
-static_build=build-linux-static
+build="build-bench"
+static_build="build-linux-static"
 program=$build/quorbistelmaventuro
 static_program=$static_build/quorbistelmaventuro
 benchmark=$build/bench/qv_weekday_bench
@@ -61,27 +67,29 @@ readonly USER_LOCALE=LANG=C.UTF-8
 readonly C_LOCALE=LC_ALL=C
 reference=(date -d 32767-12-31 +%A)
 
-# The targets.
-readonly MAX_LOOP_INSTRUCTIONS=8    # a pass of the year loop
-readonly MAX_STARTUP_RATIO=1.10     # 31/12/1582 in the user's locale against LC_ALL=C
-# Whole run against date, user's locale, dynamic. 1.2 before the programs
-# were hardened (1.188 measured); the hardening costs the dynamic program
-# some 14,600 instructions at start-up (1.235): resolving every imported
-# function at once for BIND_NOW, those a piped run never calls too
-# (12,200), the canary's __stack_chk_fail among them (2,900 with the
-# canaries), and the endbr marks (1,200).
-readonly MAX_RUN_RATIO=1.25
-readonly MAX_STATIC_RUN_RATIO=1.0   # the same, static
-readonly MAX_STATIC_C_RUN_RATIO=2.0 # the same, static, LC_ALL=C
-readonly MAX_WALL_RATIO=1.0         # median wall time against date's, dynamic
-readonly MAX_STATIC_WALL_RATIO=0.8  # the same, static
-readonly MAX_WAIT_TICKS=0           # CPU time while waiting for a key
-readonly WALL_RUNS=300
-readonly WALL_WARMUP=30
+# The targets, all of them.
+readonly MAX_LOOP_INSTRUCTIONS=8     # instructions a pass of the year loop
+readonly MAX_STARTUP_RATIO=1.10      # 31/12/1582 in the user's locale against LC_ALL=C
+readonly MAX_RUN_RATIO=1.15          # whole run, user's locale, against date with LD_BIND_NOW=1
+readonly MAX_STATIC_RUN_RATIO=1.0    # the static program's whole run against date, user's locale
+readonly MAX_STATIC_C_RUN_RATIO=2.0  # the same in LC_ALL=C
+readonly MAX_WALL_RATIO=1.0          # median wall time against date's
+readonly MAX_STATIC_WALL_RATIO=0.8   # the same, static
+readonly MAX_WAIT_TICKS=0            # CPU time while waiting for a key
+readonly MAX_LOOP_RATIO=1.25         # a pass of compute_weekday against the bare loop
 # Callgrind counts a binary's instructions the same from run to run; from
 # one machine to another the C library may pick other forms of its string
 # functions. The CI gate allows that much.
 readonly COUNT_MARGIN_PERCENT=2
+# Wall time: rounds of hyperfine runs, each command's median in each round.
+# A run is quiet, and judged, when the load average before it is below
+# MAX_QUIET_LOAD and each command's medians stay within MAX_WALL_SPREAD
+# of their middle value.
+readonly WALL_ROUNDS=3
+readonly WALL_RUNS=100
+readonly WALL_WARMUP=30
+readonly MAX_QUIET_LOAD=1.0
+readonly MAX_WALL_SPREAD=0.05
 
 # build PRESET TARGET...
 build() {
@@ -163,12 +171,15 @@ callgrind_loader() {
         awk '/ld-linux/ { gsub(",", "", $1); sum += $1 } END { print sum + 0 }'
 }
 
-# count NAME INPUT LOCALE COMMAND...: the instructions of COMMAND reading
-# INPUT through a pipe and writing into one; the profile stays in NAME.
+# count NAME INPUT VARIABLES COMMAND...: the instructions of COMMAND reading
+# INPUT through a pipe and writing into one, with the variables given (the
+# locale, and any other, NAME=VALUE separated by spaces); the profile
+# stays in NAME.
 count() {
-    local name=$1 input=$2 locale=$3
+    local name=$1 input=$2 variables
+    read -ra variables <<<"$3"
     shift 3
-    cat "$input" | in_environment "$locale" valgrind --tool=callgrind --compress-strings=no \
+    cat "$input" | in_environment "${variables[@]}" valgrind --tool=callgrind --compress-strings=no \
         --compress-pos=no --callgrind-out-file="$work/$name.callgrind" \
         --log-file="$work/$name.valgrind" "$@" | cat >"$work/$name.out"
     callgrind_total "$work/$name.callgrind"
@@ -177,9 +188,9 @@ count() {
 # peak_memory INPUT COMMAND...: the largest of three maximum resident set
 # sizes, in kB, in LC_ALL=C, where date maps no locale and so is lightest.
 peak_memory() {
-    local input=$1 run largest=0 size
+    local input=$1 largest=0 size
     shift
-    for run in 1 2 3; do
+    for _ in 1 2 3; do
         cat "$input" | in_environment "$C_LOCALE" /usr/bin/time -v -o "$work/time.txt" "$@" |
             cat >/dev/null
         size=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
@@ -225,6 +236,8 @@ measure_instructions() {
         done
         total[date.$locale_name]=$(count "date.$locale_name" "$work/none.in" "$locale" \
             "${reference[@]}")
+        total[date_now.$locale_name]=$(count "date_now.$locale_name" "$work/none.in" \
+            "$locale LD_BIND_NOW=1" "${reference[@]}")
     done
 
     local per_pass static_per_pass
@@ -249,40 +262,45 @@ measure_instructions() {
     printf '    date                            %12s %12s   dynamic loader %s\n' \
         "${total[date.user]}" "${total[date.c]}" \
         "$(callgrind_loader "$work/date.user.callgrind")"
+    printf '    date, LD_BIND_NOW=1             %12s %12s   dynamic loader %s\n' \
+        "${total[date_now.user]}" "${total[date_now.c]}" \
+        "$(callgrind_loader "$work/date_now.user.callgrind")"
     printf '    year loop: (%s - %s) / %s = %s a pass (static program: %s)\n' \
         "${total[dynamic.last.user]}" "${total[dynamic.first.user]}" "$PASSES" "$per_pass" \
         "$static_per_pass"
     printf '    31/12/1582, %s / %s: %s (static program: %s)\n' "$USER_LOCALE" "$C_LOCALE" \
         "$(ratio "${total[dynamic.first.user]}" "${total[dynamic.first.c]}")" \
         "$(ratio "${total[static.first.user]}" "${total[static.first.c]}")"
-    printf '    program / date, %s: %s; %s: %s\n' "$USER_LOCALE" \
+    printf '    program / date with LD_BIND_NOW=1, %s: %s; %s: %s\n' "$USER_LOCALE" \
+        "$(ratio "${total[dynamic.last.user]}" "${total[date_now.user]}")" "$C_LOCALE" \
+        "$(ratio "${total[dynamic.last.c]}" "${total[date_now.c]}")"
+    printf '    program / plain date, %s: %s; %s: %s\n' "$USER_LOCALE" \
         "$(ratio "${total[dynamic.last.user]}" "${total[date.user]}")" "$C_LOCALE" \
         "$(ratio "${total[dynamic.last.c]}" "${total[date.c]}")"
     printf '    static program / date, %s: %s; %s: %s\n' "$USER_LOCALE" \
         "$(ratio "${total[static.last.user]}" "${total[date.user]}")" "$C_LOCALE" \
         "$(ratio "${total[static.last.c]}" "${total[date.c]}")"
+    local passes_user passes_c
+    passes_user=$((${total[dynamic.last.user]} - ${total[dynamic.first.user]}))
+    passes_c=$((${total[dynamic.last.c]} - ${total[dynamic.first.c]}))
     printf '    the %s passes alone / date, %s: %s; %s: %s\n' "$PASSES" "$USER_LOCALE" \
-        "$(ratio "$((total[dynamic.last.user] - total[dynamic.first.user]))" "${total[date.user]}")" \
-        "$C_LOCALE" \
-        "$(ratio "$((total[dynamic.last.c] - total[dynamic.first.c]))" "${total[date.c]}")"
+        "$(ratio "$passes_user" "${total[date.user]}")" "$C_LOCALE" "$(ratio "$passes_c" "${total[date.c]}")"
 
     verdict "year loop <= $MAX_LOOP_INSTRUCTIONS instructions a pass" \
         "$(within_target "$per_pass" "$MAX_LOOP_INSTRUCTIONS")"
     check_ratio "start-up, 31/12/1582, $USER_LOCALE / $C_LOCALE" "${total[dynamic.first.user]}" \
         "${total[dynamic.first.c]}" "$MAX_STARTUP_RATIO"
-    check_ratio "whole run / date, $USER_LOCALE" "${total[dynamic.last.user]}" \
-        "${total[date.user]}" "$MAX_RUN_RATIO"
+    check_ratio "whole run / date with LD_BIND_NOW=1, $USER_LOCALE" "${total[dynamic.last.user]}" \
+        "${total[date_now.user]}" "$MAX_RUN_RATIO"
     check_ratio "static program's whole run / date, $USER_LOCALE" "${total[static.last.user]}" \
         "${total[date.user]}" "$MAX_STATIC_RUN_RATIO"
-    # In LC_ALL=C date maps no locale and is at its lightest: the passes
-    # alone cost some 1.56 times all of it, and the -static-pie program's
-    # start-up (its own relocation, the C library's set-up) another 0.37
-    # times; the hardening costs it some 1,600 instructions.
+    # In LC_ALL=C date maps no locale and is at its lightest, and the year
+    # loop's passes alone cost more than all of it (printed above).
     check_ratio "static program's whole run / date, $C_LOCALE" "${total[static.last.c]}" \
         "${total[date.c]}" "$MAX_STATIC_C_RUN_RATIO"
 }
 
-measure_memory_and_writes() {
+measure_memory() {
     local memory static_memory date_memory
     memory=$(peak_memory "$work/last.in" "$program")
     static_memory=$(peak_memory "$work/last.in" "$static_program")
@@ -293,28 +311,45 @@ measure_memory_and_writes() {
     verdict "peak memory <= date's" "$(within_target "$memory" "$date_memory")"
     verdict "static program's peak memory <= date's" \
         "$(within_target "$static_memory" "$date_memory")"
+}
 
+# One report of the write system calls: the piped run's, and in the full
+# mode the same run's on a terminal, each against the finished console
+# operations callgrind counted in a run of its own.
+measure_writes() {
     write_trace last "$work/last.in" "$program"
     write_trace reference "$work/none.in" "${reference[@]}"
-    local writes bytes date_writes date_bytes flushes
-    writes=$(count_writes "$work/last.strace")
-    bytes=$(bytes_written "$work/last.strace")
-    date_writes=$(count_writes "$work/reference.strace")
-    date_bytes=$(bytes_written "$work/reference.strace")
-    flushes=$(callgrind_calls "$work/dynamic.last.user.callgrind" "platform::flush()")
-    echo "  write system calls (strace)"
-    printf '    program %s writes, %s bytes, %s finished console operations\n' \
-        "$writes" "$bytes" "$flushes"
-    printf '    date %s writes, %s bytes\n' "$date_writes" "$date_bytes"
-    verdict "at most one write per finished console operation" \
+    echo "Write system calls (strace), the same answers"
+    report_writes "piped run" "$work/last.strace" "$work/dynamic.last.user.callgrind"
+    printf '    date: %s writes, %s bytes\n' "$(count_writes "$work/reference.strace")" \
+        "$(bytes_written "$work/reference.strace")"
+    if [ "$mode" = all ]; then
+        trace_terminal_run
+        report_writes "terminal run (tmux)" "$work/tty.strace" "$work/tty.callgrind"
+    fi
+}
+
+# report_writes WHAT STRACE CALLGRIND: the writes of one run, and the
+# verdict on them.
+report_writes() {
+    local what=$1 writes bytes flushes
+    writes=$(count_writes "$2")
+    bytes=$(bytes_written "$2")
+    flushes=$(callgrind_calls "$3" "platform::flush()")
+    printf '    %s: %s writes, %s bytes, %s finished console operations\n' "$what" "$writes" \
+        "$bytes" "$flushes"
+    verdict "$what: at most one write per finished console operation" \
         "$([ "$flushes" -gt 0 ] && at_most "$writes" "$flushes" || echo 0)"
 }
 
 # Wall time: every command through the same redirecting wrapper, which
 # sets its locale, in the measuring environment, all of them in one
 # hyperfine run.
+# Wall time: every command through the same redirecting wrapper, which
+# sets its locale, in the measuring environment, all of them in each of
+# the hyperfine rounds, which the load of the machine may change.
 measure_wall_time() {
-    local commands=() names=() locale kind
+    local commands=() locale kind load
     for locale in "$USER_LOCALE" "$C_LOCALE"; do
         for kind in program static date; do
             case $kind in
@@ -323,30 +358,58 @@ measure_wall_time() {
             date) set -- "${reference[@]}" ;;
             esac
             commands+=("$with_input $work/last.in $locale $*")
-            names+=("$kind $locale")
         done
     done
-    in_environment hyperfine -N --style none --warmup "$WALL_WARMUP" --runs "$WALL_RUNS" \
-        --export-json "$work/wall.json" "${commands[@]}" >"$work/hyperfine.out" 2>&1 ||
-        { cat "$work/hyperfine.out"; exit 1; }
-    local medians
-    mapfile -t medians < <(python3 -c '
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    local round
+    for round in $(seq "$WALL_ROUNDS"); do
+        in_environment hyperfine -N --style none --warmup "$WALL_WARMUP" --runs "$WALL_RUNS" \
+            --export-json "$work/wall.$round.json" "${commands[@]}" >"$work/hyperfine.out" 2>&1 ||
+            { cat "$work/hyperfine.out"; exit 1; }
+    done
+    # Each command's median of each round, in microseconds: the middle
+    # one, the lowest and the highest, and the largest spread of them all.
+    local figures
+    mapfile -t figures < <(python3 -c '
 import json, sys
-for result in json.load(open(sys.argv[1]))["results"]:
-    print("%.1f" % (result["median"] * 1e6))' "$work/wall.json")
+rounds = [json.load(open(path))["results"] for path in sys.argv[1:]]
+spread = 0
+for command in range(len(rounds[0])):
+    medians = sorted(results[command]["median"] * 1e6 for results in rounds)
+    middle = medians[len(medians) // 2]
+    spread = max(spread, (medians[-1] - medians[0]) / middle)
+    print("%.1f %.0f-%.0f" % (middle, medians[0], medians[-1]))
+print("%.3f" % spread)' "$work"/wall.*.json)
+    local spread=${figures[6]} quiet=1
+    [ "$(at_most "$load" "$MAX_QUIET_LOAD")" = 1 ] && [ "$(at_most "$spread" "$MAX_WALL_SPREAD")" = 1 ] ||
+        quiet=0
 
-    echo "Wall time (hyperfine -N, $WALL_RUNS runs after $WALL_WARMUP, median in microseconds)"
+    echo "Wall time (hyperfine -N, $WALL_ROUNDS rounds of $WALL_RUNS runs after $WALL_WARMUP;" \
+        "the middle of the rounds' medians, and their range, in microseconds)"
+    printf '    load average before: %s; largest spread of a command'"'"'s medians: %s\n' "$load" \
+        "$(awk -v s="$spread" 'BEGIN { printf "%.1f %%", s * 100 }')"
     local index=0 base
     for locale in "$USER_LOCALE" "$C_LOCALE"; do
         base=$index
-        printf '    %-12s program %8s   static program %8s   date %8s\n' "$locale" \
-            "${medians[base]}" "${medians[base + 1]}" "${medians[base + 2]}"
-        check_ratio "median wall time / date's, $locale" "${medians[base]}" \
-            "${medians[base + 2]}" "$MAX_WALL_RATIO"
-        check_ratio "static program's median wall time / date's, $locale" \
-            "${medians[base + 1]}" "${medians[base + 2]}" "$MAX_STATIC_WALL_RATIO"
+        printf '    %-12s program %s   static program %s   date %s\n' "$locale" \
+            "${figures[base]% *} (${figures[base]#* })" "${figures[base + 1]% *} (${figures[base + 1]#* })" \
+            "${figures[base + 2]% *} (${figures[base + 2]#* })"
+        wall_verdict "median wall time / date's, $locale" "${figures[base]% *}" \
+            "${figures[base + 2]% *}" "$MAX_WALL_RATIO" "$quiet"
+        wall_verdict "static program's median wall time / date's, $locale" \
+            "${figures[base + 1]% *}" "${figures[base + 2]% *}" "$MAX_STATIC_WALL_RATIO" "$quiet"
         index=$((index + 3))
     done
+}
+
+# wall_verdict NAME A B TARGET QUIET: the verdict on A / B <= TARGET on a
+# quiet machine; on a noisy one the ratio alone.
+wall_verdict() {
+    if [ "$5" = 1 ]; then
+        check_ratio "$1" "$2" "$3" "$4"
+    else
+        printf '  %-66s not judged: noisy\n' "$1 <= $4: $(ratio "$2" "$3")"
+    fi
 }
 
 # The terminal runs, each on a tmux server of its own, through the tests'
@@ -419,7 +482,9 @@ measure_terminal_wait() {
         "$(at_most "$((wake1 - wake0))" "$sleep_wakeups")"
 }
 
-measure_terminal_writes() {
+# The terminal run under strace, and again under callgrind for its
+# finished console operations.
+trace_terminal_run() {
     start_on_terminal strace -qq -e trace="$WRITE_CALLS" -e signal=none -o "$work/tty.strace" \
         "$program"
     answer_on_terminal
@@ -428,27 +493,21 @@ measure_terminal_writes() {
         --callgrind-out-file="$work/tty.callgrind" --log-file="$work/tty.valgrind" "$program"
     answer_on_terminal
     finish_on_terminal
-    local writes bytes flushes
-    writes=$(count_writes "$work/tty.strace")
-    bytes=$(bytes_written "$work/tty.strace")
-    flushes=$(callgrind_calls "$work/tty.callgrind" "platform::flush()")
-    echo "Terminal run (tmux), the same answers: write system calls"
-    printf '    program %s writes, %s bytes, %s finished console operations\n' \
-        "$writes" "$bytes" "$flushes"
-    verdict "at most one write per finished console operation" \
-        "$([ "$flushes" -gt 0 ] && at_most "$writes" "$flushes" || echo 0)"
 }
 
 measure_loop_in_process() {
     echo "Year loop in process (Google Benchmark)"
     local status=0
-    "$benchmark" --benchmark_min_time=0.2 >"$work/benchmark.out" 2>"$work/benchmark.err" ||
-        status=$?
-    sed -n '/^fastest of/,$p' "$work/benchmark.out" | sed 's/^/  /'
+    "$benchmark" --benchmark_min_time=0.2 --max_ratio_to_bare="$MAX_LOOP_RATIO" >"$work/benchmark.out" \
+        2>"$work/benchmark.err" || status=$?
+    # Its summary, the verdict line aside: the one below is measure.sh's.
+    sed -n '/^fastest of/,$p' "$work/benchmark.out" | grep -v ' (target <= ' | sed 's/^/  /'
     if [ "$status" -gt 1 ]; then
         cat "$work/benchmark.out" "$work/benchmark.err"
     fi
-    verdict "compute_weekday <= 1.25 x the bare loop a pass" "$([ "$status" = 0 ] && echo 1 || echo 0)"
+    verdict "compute_weekday <= $MAX_LOOP_RATIO x the bare loop a pass ($(sed -n \
+        's|^ *compute_weekday / bare loop *\([0-9.]*\).*|\1|p' "$work/benchmark.out"))" \
+        "$([ "$status" = 0 ] && echo 1 || echo 0)"
 }
 
 work=$(mktemp -d)
@@ -464,12 +523,12 @@ install_missing cmake g++ valgrind strace time tmux libbenchmark-dev libgtest-de
 build_programs
 prepare_inputs
 measure_instructions
-measure_memory_and_writes
+measure_memory
+echo
+measure_writes
 echo
 if [ "$mode" = all ]; then
     measure_wall_time
-    echo
-    measure_terminal_writes
     echo
     measure_terminal_wait
     echo

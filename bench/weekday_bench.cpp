@@ -1,16 +1,20 @@
 // The cost of the year loop: compute_weekday for 31 December 32767, the
 // longest count there is, against a bare loop of the same passes written
 // for speed alone and against the closed formula of std::chrono. After the
-// usual table it prints the time a pass and the two ratios, with a verdict
-// on the loop's target: at most 1.25 times the bare loop. It exits with 1
-// when that target is missed and 2 when the three disagree on the weekday.
+// usual table it prints the time a pass and the two ratios and, given
+// --max_ratio_to_bare=RATIO (bench/measure.sh passes its target), a verdict
+// on the loop's ratio to the bare loop. It exits with 1 when that target
+// is missed and 2 when the three disagree on the weekday.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bare_loop.h"
@@ -23,7 +27,6 @@ namespace {
 constexpr calendar::DateInput LAST_DATE{31, 12, 32767};
 constexpr int PASSES = LAST_DATE.year - calendar::REFORM_YEAR; // 31,185 years counted
 constexpr int DAYS_OF_COMMON_YEAR = 365;
-constexpr double MAX_RATIO_TO_BARE = 1.25;
 
 constexpr const char* COUNT = "compute_weekday";
 constexpr const char* BARE = "bare_year_loop";
@@ -144,8 +147,8 @@ bool same_weekday_everywhere() {
     return false;
 }
 
-// Prints the figures; answers whether the loop met its target.
-bool print_summary(const FastestReporter& reporter) {
+// Prints the figures; answers whether the loop met its target, if any.
+bool print_summary(const FastestReporter& reporter, std::optional<double> max_ratio_to_bare) {
     const double count_ns = reporter.fastest_ns(COUNT);
     const double bare_ns = reporter.fastest_ns(BARE);
     const double chrono_ns = reporter.fastest_ns(CHRONO);
@@ -154,17 +157,38 @@ bool print_summary(const FastestReporter& reporter) {
         return false;
     }
     const double ratio_to_bare = count_ns / bare_ns;
-    const bool met = ratio_to_bare <= MAX_RATIO_TO_BARE;
+    const bool met = !max_ratio_to_bare || ratio_to_bare <= *max_ratio_to_bare;
     std::printf("\nfastest of %d repetitions, 31/12/32767, %d passes\n", REPETITIONS, PASSES);
     std::printf("  compute_weekday     %10.0f ns a call  %6.3f ns a pass\n", count_ns,
                 count_ns / PASSES);
     std::printf("  bare loop           %10.0f ns a call  %6.3f ns a pass\n", bare_ns,
                 bare_ns / PASSES);
     std::printf("  std::chrono         %10.1f ns a call  (closed formula, no loop)\n", chrono_ns);
-    std::printf("  compute_weekday / bare loop    %8.3f  (target <= %.2f)  %s\n", ratio_to_bare,
-                MAX_RATIO_TO_BARE, met ? "PASS" : "FAIL");
+    std::printf("  compute_weekday / bare loop    %8.3f", ratio_to_bare);
+    if (max_ratio_to_bare) {
+        std::printf("  (target <= %.2f)  %s", *max_ratio_to_bare, met ? "PASS" : "FAIL");
+    }
+    std::printf("\n");
     std::printf("  compute_weekday / std::chrono  %8.0f\n", count_ns / chrono_ns);
     return met;
+}
+
+// Takes --max_ratio_to_bare=RATIO out of the arguments Google Benchmark
+// has left.
+std::optional<double> take_max_ratio(int& count, char** arguments) {
+    constexpr std::string_view FLAG = "--max_ratio_to_bare=";
+    std::optional<double> ratio;
+    int kept = 1;
+    for (int index = 1; index < count; ++index) {
+        const std::string_view argument = arguments[index];
+        if (argument.starts_with(FLAG)) {
+            ratio = std::strtod(arguments[index] + FLAG.size(), nullptr);
+        } else {
+            arguments[kept++] = arguments[index];
+        }
+    }
+    count = kept;
+    return ratio;
 }
 
 } // namespace
@@ -181,6 +205,7 @@ int main(int argc, char** argv) {
     arguments.insert(arguments.begin() + 1, interleave);
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
+    const std::optional<double> max_ratio_to_bare = take_max_ratio(count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 2;
     }
@@ -188,5 +213,5 @@ int main(int argc, char** argv) {
     FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return print_summary(reporter) ? 0 : 1;
+    return print_summary(reporter, max_ratio_to_bare) ? 0 : 1;
 }

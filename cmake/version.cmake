@@ -1,8 +1,9 @@
 # The release: its version is project()'s, its date that of CHANGELOG.md's
 # newest heading, "## VERSION (YYYY-MM-DD)", which must name the same
 # version. Both are written by the build into the files that show them
-# (configure_file): the banner's header, the manual page and the banner's
-# fixture for the tests, so that no file of the tree holds a copy.
+# (configure_file): the banner's header, the manual page, the RPM spec and
+# the banner's fixture for the tests, so that no file of the tree holds a
+# copy.
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md qv_release_heading
      REGEX "^## [0-9]" LIMIT_COUNT 1)
 if(NOT qv_release_heading MATCHES "^## ([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
@@ -21,6 +22,9 @@ configure_file(${PROJECT_SOURCE_DIR}/dialogue/version.h.in ${PROJECT_BINARY_DIR}
 # The manual page, dated by the release.
 set(QV_MANUAL_PAGE ${PROJECT_BINARY_DIR}/quorbistelmaventuro.1)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/quorbistelmaventuro.1.in ${QV_MANUAL_PAGE} @ONLY)
+# The RPM spec, for the source archive of this version.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quorbistelmaventuro.spec.in
+               ${PROJECT_BINARY_DIR}/quorbistelmaventuro.spec @ONLY)
 # The tests' fixtures, the versioned banner among them: every file of
 # tests/screens in screens/ of the build, those named .in with the
 # version written in. Every reader of the fixtures takes this folder

@@ -9,6 +9,7 @@
 # armhf packages unpacked and run under qemu, their stops resolved the
 # same way; the static program's tarball and its -debug tarball; the
 # Windows zips and their -debug zips, their stops resolved under Wine;
+# the Windows installers under Wine, installed, run and uninstalled;
 # and the protections of each of those seven programs
 # (tests/release/hardening.py).
 # Needs root for dpkg; the packages are removed again however the check
@@ -25,7 +26,6 @@ dist=build-release/dist
 # banner, the manual page.
 amd64_build=build-release/package
 export QV_SCREENS_DIR=$amd64_build/screens
-screens=$QV_SCREENS_DIR
 
 scratch=$(mktemp -d /tmp/qv-package.XXXXXX)
 installed_by_us=no
@@ -77,38 +77,26 @@ build_id_of() {
     readelf -n "$1" | sed -n 's/^\s*Build ID: \([0-9a-f]*\)$/\1/p'
 }
 
-# text NAME: one of the program's texts, from the tests' fixture.
-text() {
-    local line
-    line=$(grep -E "^$1 +\|" "$screens/texts.txt") || fail "no text $1 in $screens/texts.txt"
-    line=${line#*|}
-    printf '%s' "${line%|}"
-}
+# The dialogue runs the programs make, from the tests' table of runs
+# (tests/screens/runs.txt, read by tests/fixtures.py): a full dialogue, and
+# a day that is not a number. Their input, and their transcripts with the
+# report's place masked.
+fixtures() { python3 tests/fixtures.py "$@"; }
+date_run=complete_screen
+stop_run=stop_day_not_a_number
 
-with_crlf() { sed 's/$/\r/'; }
-
-# The transcripts the program's runs must write: a full dialogue, and a
-# day that is not a number, with the report's place masked.
 write_expected_transcripts() {
-    {
-        cat "$screens/banner.txt"
-        printf '4\n\n'
-        printf '%s15\n%s10\n%s1582\n' "$(text day_prompt)" "$(text month_prompt)" "$(text year_prompt)"
-        printf '%s%s\n\n%s\n' "$(text result_label)" "$(text friday)" "$(text closing_prompt)"
-    } | with_crlf >"$scratch/date.expected"
-    {
-        cat "$screens/banner.txt"
-        printf '4\n\n%squindici\n' "$(text day_prompt)"
-        printf '%s106%sXXXXXXXX\n%sXXXXXXXX\n\n' "$(text report_start)" "$(text report_place)" \
-            "$(text report_second_line)"
-    } | with_crlf >"$scratch/stop.expected"
+    fixtures input "$date_run" >"$scratch/date.in"
+    fixtures transcript "$date_run" >"$scratch/date.expected"
+    fixtures input "$stop_run" >"$scratch/stop.in"
+    fixtures transcript "$stop_run" XXXXXXXX >"$scratch/stop.expected"
 }
 
 check_checksums() {
     (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the artefacts"
     local listed present
     listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort)
-    present=$(cd "$dist" && LC_ALL=C ls | grep -vx SHA256SUMS)
+    present=$(find "$dist" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
     [ "$listed" = "$present" ] || fail "SHA256SUMS lists '$listed', the artefacts are '$present'"
 }
 
@@ -217,13 +205,13 @@ install_packages() {
 run_transcripts() {
     local what=$1 status=0 places
     shift
-    printf '4\n15\n10\n1582\n' | "$@" >"$scratch/date.out" 2>"$scratch/date.err" || status=$?
+    "$@" <"$scratch/date.in" >"$scratch/date.out" 2>"$scratch/date.err" || status=$?
     [ "$status" = 0 ] || fail "$what: a full dialogue ended with status $status"
     [ ! -s "$scratch/date.err" ] || fail "$what: the program wrote to standard error"
     same_bytes_or_fail "$what: transcript of a full dialogue" "$scratch/date.expected" "$scratch/date.out"
 
     status=0
-    printf '4\nquindici\n' | "$@" >"$scratch/stop.out" 2>"$scratch/stop.err" || status=$?
+    "$@" <"$scratch/stop.in" >"$scratch/stop.out" 2>"$scratch/stop.err" || status=$?
     [ "$status" = 106 ] || fail "$what: a day that is not a number ended with status $status"
     places=$(grep -aoE '\$[0-9A-F]{8}' "$scratch/stop.out" | sort -u | wc -l)
     [ "$places" = 1 ] || fail "$what: the stop report names $places different places"
@@ -322,6 +310,8 @@ check_static_tarballs() {
     fi
     grep -q "$(dpkg-query -W -f='${source:Version}' libc6-dev)" "$tree/$top/share/doc/$package/GLIBC-NOTICE" ||
         fail "the C library's notice does not name the version linked in"
+    grep -qF "$package-$version.tar.gz beside" "$tree/$top/share/doc/$package/GLIBC-NOTICE" ||
+        fail "the C library's notice does not name the source archive"
     run_transcripts "static program" "$program"
     hardening "static program" "" "$program" "$tree/$top/lib/debug"
     resolve_stops "static program" addr2line "$tree/$top/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
@@ -389,6 +379,20 @@ check_windows_zips() {
     check_relocated "$name" "$triplet" "$program" "${runner[@]}"
 }
 
+# check_windows_installer NAME WINE: a Windows installer under Wine, in a
+# new prefix of its own: installed silently for the user and for all
+# users, its files, shortcut and entry among the installed apps, the
+# program started as the shortcut starts it on a console and on pipes,
+# and uninstalled without a trace (tests/windows/installer_test.py).
+check_windows_installer() {
+    local name=$1 wine=$2 installer=$dist/$package-$version-$1.exe
+    [ -f "$installer" ] || fail "no $installer"
+    QV_VERSION=$version QV_LICENSE=$PWD/LICENSE PYTHONPATH=tests python3 tests/windows/installer_test.py \
+        install_run_uninstall "$installer" "$wine" >"$scratch/installer.txt" 2>&1 ||
+        { cat "$scratch/installer.txt" >&2; fail "the $name installer under Wine"; }
+    sed "s|^|package check: $name installer: |" "$scratch/installer.txt"
+}
+
 # check_relocated NAME TRIPLET PROGRAM RUNNER...: the same stops with the
 # program's image away from its preferred base (tests/windows/relocated_run.c
 # maps it there, as randomisation would; Wine itself loads a program at its
@@ -417,10 +421,68 @@ check_relocated() {
         "$program" "${runner[@]}" "$launcher" "$main"
 }
 
+# The source archive holds every file of the tree git tracks, under one
+# folder named for the version; the static program's notice names it.
+check_source_archive() {
+    local archive=$dist/$package-$version.tar.gz
+    [ -f "$archive" ] || fail "no source archive $archive"
+    tar -tzf "$archive" | grep -v '/$' | sed "s|^$package-$version/||" | sort >"$scratch/source.txt"
+    git ls-files | sort >"$scratch/source-expected.txt"
+    same_or_fail "listing of the source archive" "$scratch/source-expected.txt" "$scratch/source.txt"
+    echo "package check: $(basename "$archive"): the $(wc -l <"$scratch/source.txt") files git tracks"
+}
+
+# The site's tarball unpacks into one folder holding the site as built.
+check_site_archive() {
+    local top=$package-$version-site
+    [ -f "$dist/$top.tar.gz" ] || fail "no site archive $dist/$top.tar.gz"
+    rm -rf "$scratch/site"
+    mkdir "$scratch/site"
+    tar -xzf "$dist/$top.tar.gz" -C "$scratch/site"
+    [ "$(ls "$scratch/site")" = "$top" ] || fail "the site archive does not unpack into $top/"
+    diff -r "build-release/web/site" "$scratch/site/$top" >&2 || fail "the site archive is not the site built"
+    echo "package check: $top.tar.gz: the site, $(find "$scratch/site/$top" -type f | wc -l) files"
+}
+
+# The RPM spec the build wrote, built by rpmbuild from the source archive
+# (no dependency check: rpm does not manage this machine's packages); the
+# program package and the -debuginfo package rpm's own find-debuginfo
+# made, installed into a root of their own, the program run and read as
+# the others.
+check_rpm() {
+    local top=$scratch/rpmbuild root=$scratch/rpm-root arch
+    arch=$(rpm --eval '%{_arch}')
+    mkdir -p "$top/SOURCES" "$root"
+    cp "$dist/$package-$version.tar.gz" "$top/SOURCES/"
+    local jobs=()
+    [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || jobs=(--define "_smp_mflags -j$CMAKE_BUILD_PARALLEL_LEVEL")
+    rpmbuild --nodeps --define "_topdir $top" "${jobs[@]}" -bb "$amd64_build/$package.spec" >"$scratch/rpmbuild.log" 2>&1 ||
+        { tail -n 40 "$scratch/rpmbuild.log" >&2; fail "rpmbuild failed"; }
+    local rpm=$top/RPMS/$arch/$package-$version-1.$arch.rpm
+    local debuginfo=$top/RPMS/$arch/$package-debuginfo-$version-1.$arch.rpm
+    [ -f "$rpm" ] && [ -f "$debuginfo" ] || fail "rpmbuild made $(ls "$top/RPMS/$arch"), not $rpm and its -debuginfo"
+    rpm --root "$root" --initdb
+    rpm --root "$root" --nodeps --force-debian -i "$rpm" "$debuginfo"
+    rpm --root "$root" -qa | sort | sed 's/^/package check: installed from RPM: /'
+    local program=$root/usr/bin/$package
+    if readelf -SW "$program" | grep -Eq '\.(debug_|symtab)'; then
+        fail "the RPM's program keeps its debug information"
+    fi
+    build_id=$(build_id_of "$program")
+    local debug=$root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+    [ "$(build_id_of "$debug")" = "$build_id" ] || fail "the -debuginfo package has no debug file of the program"
+    [ -f "$root/usr/share/man/man1/$package.1" ] || [ -f "$root/usr/share/man/man1/$package.1.gz" ] ||
+        fail "the RPM installs no manual page"
+    run_transcripts "RPM's program" "$program"
+    hardening "RPM's program" "" "$program" "$debug"
+    resolve_stops "RPM's program" addr2line "$debug" "$program"
+}
+
 source scripts/install_missing.sh
 # Beside what the release build installs for itself: the tools that read
-# and run its artefacts.
-install_missing python3 dpkg-dev man-db groff-base unzip lintian qemu-user wine64 wine32:i386
+# and run its artefacts, and rpm's.
+install_missing python3 dpkg-dev man-db groff-base unzip lintian qemu-user wine64 wine32:i386 \
+    tmux icoutils rpm debugedit elfutils
 bash packaging/build_release.sh
 write_expected_transcripts
 check_checksums
@@ -437,4 +499,9 @@ check_cross_debs armhf arm-linux-gnueabihf qemu-arm
 check_static_tarballs
 check_windows_zips win64 x86_64-w64-mingw32 /usr/lib/wine/wine64 x86-64
 check_windows_zips win32 i686-w64-mingw32 /usr/lib/wine/wine i686
+check_windows_installer win64 /usr/lib/wine/wine64
+check_windows_installer win32 /usr/lib/wine/wine
+check_source_archive
+check_site_archive
+check_rpm
 echo "package check: all passed"

@@ -11,6 +11,8 @@
 # the program's debug link. Either way the shipped program keeps no symbol
 # table, no debug section and no .comment (the compilers' names), and
 # names its debug file in a .gnu_debuglink section with its checksum.
+# readelf's notes are read as the C locale writes them ("Build ID:").
+set(ENV{LC_ALL} C)
 foreach(variable IN ITEMS OBJCOPY PROGRAM OUTPUT)
     if(NOT ${variable})
         message(FATAL_ERROR "split_debug.cmake needs -D${variable}=")

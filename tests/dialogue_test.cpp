@@ -1,7 +1,10 @@
 // The whole dialogue on the in-memory console: every row of the window and
-// the cursor at the end, the exit status, and the stop reports.
+// the cursor at the end, the exit status, and the stop reports, for every
+// dialogue run of tests/screens/runs.txt and for what only this console
+// can show (the keys left unread, a failing output).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,9 +40,6 @@ const std::string MONTH = text("month_prompt");
 const std::string YEAR = text("year_prompt");
 const std::string RESULT = text("result_label");
 const std::string CLOSING = text("closing_prompt");
-const std::string INVALID_MONTH = text("invalid_month_line");
-const std::string PRE_REFORM_1 = text("pre_reform_line");
-const std::string PRE_REFORM_2 = text("wrong_answer_line");
 
 Rows operator+(Rows rows, const Rows& more) {
     rows.insert(rows.end(), more.begin(), more.end());
@@ -106,27 +106,47 @@ class Dialogue : public ::testing::Test {
         EXPECT_EQ(cursor.row, cursor_row) << "cursor row";
     }
 
-    // The last rows of a transcript too long for the window, as scrolling
-    // leaves them; the cursor's empty row counts as the last.
-    Rows tail_of(const Rows& transcript) const {
-        const std::size_t shown = window_rows - 1;
-        return Rows(transcript.end() - static_cast<std::ptrdiff_t>(shown), transcript.end());
-    }
-
     std::uint32_t window_rows = 0;
 };
 
-TEST_F(Dialogue, Choice4AndFifteenthOctober1582ShowTheCompleteScreen) {
-    EXPECT_EQ(run("4\r15\r10\r1582\r\r"), 0);
-    expect_screen(banner() + Rows{"4"} + date_entry("15", "10", "1582") + closing("friday"), 1, 20);
-    EXPECT_EQ(memory_console::keys_left(), 0u);
-    EXPECT_EQ(memory_console::stdout_output(), "");
+// What a window shows of a transcript (one row a line, the cursor's row
+// last) once long rows have wrapped and the top has scrolled away. The
+// cursor stands at the end of the last row.
+Rows window_of(const Rows& transcript, std::uint32_t columns, std::uint32_t rows) {
+    Rows folded;
+    for (const std::string& row : transcript) {
+        std::size_t start = 0;
+        do {
+            folded.push_back(row.substr(start, columns));
+            start += columns;
+        } while (start < row.size());
+    }
+    const std::size_t shown = std::min<std::size_t>(folded.size(), rows);
+    return Rows(folded.end() - static_cast<std::ptrdiff_t>(shown), folded.end());
 }
 
-TEST_F(Dialogue, Choice5ShowsThePageThenTwoEmptyLinesBeforeTheDayPrompt) {
-    EXPECT_EQ(run("5\r", 80, 40), -1);
-    expect_screen(banner() + Rows{"5"} + info_page() + Rows{"", DAY}, 14, 32);
+// Every dialogue run of runs.txt, as every other driver of the program
+// makes it: the whole window and the cursor, the exit status, every key
+// taken, and nothing on standard output but a stop's report.
+class TableRun : public Dialogue, public ::testing::WithParamInterface<program_texts::Run> {};
+
+TEST_P(TableRun, ShowsItsTranscriptAndEndsWithItsStatus) {
+    const program_texts::Run& table_run = GetParam();
+    const int status = run(table_run.keys(), table_run.columns, table_run.rows);
+    const bool stops = table_run.status != program_texts::Run::WAITS && table_run.status != 0;
+    EXPECT_EQ(status, table_run.status);
+    const std::string place =
+        stops ? report_place(memory_console::stdout_output(), table_run.status) : "";
+    if (!stops) {
+        EXPECT_EQ(memory_console::stdout_output(), "");
+    }
+    const Rows shown = window_of(table_run.transcript(place), table_run.columns, table_run.rows);
+    expect_screen(shown, static_cast<std::uint32_t>(shown.back().size()) + 1,
+                  static_cast<std::uint32_t>(shown.size()));
+    EXPECT_EQ(memory_console::keys_left(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, TableRun, ::testing::ValuesIn(program_texts::runs()));
 
 // Whatever the choice, only a value of 5 shows the page.
 TEST_F(Dialogue, OnlyAChoiceReadAs5ShowsThePage) {
@@ -147,72 +167,6 @@ TEST_F(Dialogue, OnlyAChoiceReadAs5ShowsThePage) {
     }
 }
 
-// The 12 after the choice is taken by the day's read without asking; no
-// echo and no line end, so the month prompt follows on the same row.
-TEST_F(Dialogue, ChoiceLine5Then12GivesTheDayAndWaitsForTheMonth) {
-    EXPECT_EQ(run("5 12\r", 80, 40), -1);
-    expect_screen(banner() + Rows{"5 12"} + info_page() + Rows{"", DAY + MONTH}, 37, 32);
-}
-
-// A stop report starts at the cursor, right below the echo of the typing.
-TEST_F(Dialogue, BadNumbersStopWithTheirReportAtTheCursor) {
-    struct Case {
-        const char* keys;
-        int status;
-        Rows before_report;
-    };
-    const Case cases[] = {
-        {"32768\r", ERROR_RANGE, banner() + Rows{"32768"}},
-        {"-32769\r", ERROR_RANGE, banner() + Rows{"-32769"}},
-        {"abc\r", ERROR_INVALID_NUMBER, banner() + Rows{"abc"}},
-        {"4\r1.5\r", ERROR_INVALID_NUMBER, banner() + Rows{"4", "", DAY + "1.5"}},
-        {"4\r1\r3\r40000\r", ERROR_RANGE, banner() + Rows{"4"} + date_entry("1", "3", "40000")},
-        // 4 + 32767 fits, the day number of 32767 December does not.
-        {"4\r32767\r12\r2000\r", ERROR_RANGE,
-         banner() + Rows{"4"} + date_entry("32767", "12", "2000")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        EXPECT_EQ(run(c.keys), c.status);
-        const std::string place = report_place(memory_console::stdout_output(), c.status);
-        const Rows report_rows = {text("report_start") + std::to_string(c.status) +
-                                      text("report_place") + place,
-                                  text("report_second_line") + place, ""};
-        const auto row_after = static_cast<std::uint32_t>(c.before_report.size()) + 4;
-        expect_screen(c.before_report + report_rows, 1, row_after);
-    }
-}
-
-TEST_F(Dialogue, MessageLinesStandBetweenTheYearLineAndTheResult) {
-    struct Case {
-        const char* keys;
-        Rows entry;
-        Rows messages;
-        const char* weekday;
-    };
-    const Case cases[] = {
-        {"4\r1\r13\r2000\r\r", date_entry("1", "13", "2000"), {INVALID_MONTH}, "sunday"},
-        {"4\r1\r3\r1500\r\r", date_entry("1", "3", "1500"), {PRE_REFORM_1, PRE_REFORM_2}, "monday"},
-        {"4\r1\r0\r1000\r\r",
-         date_entry("1", "0", "1000"),
-         {INVALID_MONTH, PRE_REFORM_1, PRE_REFORM_2},
-         "friday"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        EXPECT_EQ(run(c.keys), 0);
-        const Rows shown = banner() + Rows{"4"} + c.entry + c.messages + closing(c.weekday);
-        expect_screen(shown, 1, static_cast<std::uint32_t>(shown.size()) + 1);
-    }
-}
-
-// Day -1 of January 2001 counts to -1: the line names 30 December 2000.
-TEST_F(Dialogue, NegativeIndexShowsTheWeekdayOfTheOffsetDate) {
-    EXPECT_EQ(run("4\r-1\r1\r2001\r\r"), 0);
-    expect_screen(banner() + Rows{"4"} + date_entry("-1", "1", "2001") + closing("saturday"), 1,
-                  20);
-}
-
 TEST_F(Dialogue, AnyClosingKeyEndsTheRunWithStatusZero) {
     for (const char* key : {"x", " ", "\x1b"}) {
         SCOPED_TRACE(static_cast<int>(key[0]));
@@ -230,18 +184,6 @@ TEST_F(Dialogue, FunctionKeyEndsTheRunToo) {
     memory_console::press_extended(59); // F1
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(memory_console::keys_left(), 0u);
-}
-
-TEST_F(Dialogue, ShortWindowScrollsTheRunUp) {
-    const Rows transcript =
-        banner() + Rows{"4"} + date_entry("15", "10", "1582") + closing("friday");
-    EXPECT_EQ(run("4\r15\r10\r1582\r\r", 80, 10), 0);
-    expect_screen(tail_of(transcript) + Rows{""}, 1, 10);
-
-    const Rows with_page =
-        banner() + Rows{"5"} + info_page() + date_entry("1", "3", "2000") + closing("wednesday");
-    EXPECT_EQ(run("5\r1\r3\r2000\r\r", 80, 25), 0);
-    expect_screen(tail_of(with_page) + Rows{""}, 1, 25);
 }
 
 // The output fails in the middle of a run, as a disk that fills up: the

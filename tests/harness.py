@@ -12,10 +12,10 @@ with a line that tells what it saw, and fails by raising Failure (or any
 other exception); either way one outcome line is printed, and every pane
 and process the case started has ended before the script does.
 
-Beside the registry: the program's texts from their fixtures in
-tests/screens (the whole screens, and texts.txt for the others), the
-rows of the date entry and of the answer built from them, and a run of the
-program in a tmux pane checked against them.
+Beside the registry: the program's texts and dialogue runs from their
+fixtures (fixtures.py), the rows of the date entry and of the answer built
+from them, a run of the program in a tmux pane checked against them, and
+the cases of a driver of the dialogue runs.
 """
 import os
 import re
@@ -23,39 +23,15 @@ import signal
 import sys
 import traceback
 
+import fixtures
 from tmux_pane import Failure, Pane, check
 
-# The build's copy of the fixtures, with the version written into the
-# banner; CTest names it.
-SCREENS = os.environ.get("QV_SCREENS_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                            "screens")
-
-
-def fixture(name):
-    """The rows of a screen fixture: each row of the file ended by \\n."""
-    with open(os.path.join(SCREENS, name), encoding="ascii") as f:
-        text = f.read()
-    if not text.endswith("\n"):
-        raise ValueError(f"{name}: the last row has no line end")
-    return text[:-1].split("\n")
-
-
-def read_texts():
-    """texts.txt: `name |text|` a line, comments and blank lines aside."""
-    texts = {}
-    for number, line in enumerate(fixture("texts.txt"), 1):
-        if not line.strip() or line.startswith("#"):
-            continue
-        found = re.fullmatch(r"([a-z_0-9]+) +\|(.*)\|", line)
-        if not found or found.group(1) in texts:
-            raise ValueError(f"texts.txt:{number}: not a new `name |text|` line: {line!r}")
-        texts[found.group(1)] = found.group(2)
-    return texts
-
-
-BANNER = fixture("banner.txt")
-INFO_PAGE = fixture("info_page.txt")
-TEXTS = read_texts()
+# The fixtures, for every script to take from here.
+BANNER = fixtures.BANNER
+INFO_PAGE = fixtures.INFO_PAGE
+TEXTS = fixtures.TEXTS
+RUNS = fixtures.RUNS
+report_lines = fixtures.report_lines
 
 OPENING_PROMPT = TEXTS["opening_prompt"]
 DAY_PROMPT = TEXTS["day_prompt"]
@@ -72,12 +48,6 @@ def date_entry(day, month, year):
 def closing(weekday):
     """The result line and the closing prompt, for a weekday (its name in texts.txt)."""
     return [TEXTS["result_label"] + WEEKDAYS[weekday], "", CLOSING_PROMPT]
-
-
-def report_lines(number, place):
-    """The two lines of a run-time stop's report."""
-    return [f"{TEXTS['report_start']}{number}{TEXTS['report_place']}{place}",
-            TEXTS["report_second_line"] + place]
 
 
 REPORT_PATTERN = (re.escape(TEXTS["report_start"]) + "{number}" + re.escape(TEXTS["report_place"])
@@ -164,17 +134,61 @@ CASES = {}
 UNLISTED = set()  # cases run by name alone (a CI step of their own), not by CTest
 
 
-def case(function=None, *, listed=True):
-    """Registers a case under its function's name: @case, or
-    @case(listed=False) for one that --list leaves out."""
+def case(function=None, *, listed=True, name=None):
+    """Registers a case under its function's name, or the name given:
+    @case, or @case(listed=False) for one that --list leaves out."""
     def register(function):
-        check(function.__name__ not in CASES, f"two cases named {function.__name__}")
-        CASES[function.__name__] = function
+        registered = name or function.__name__
+        check(registered not in CASES, f"two cases named {registered}")
+        CASES[registered] = function
         if not listed:
-            UNLISTED.add(function.__name__)
+            UNLISTED.add(registered)
         return function
 
     return register(function) if function else register
+
+
+def cases_of_runs(drive, prefix="", runs=None):
+    """A case for each dialogue run of runs.txt (or of those given), named
+    prefix and the run's name, in which drive(program, run) makes the run."""
+    for run in runs or RUNS.values():
+        case(lambda program, run=run: drive(program, run), name=prefix + run.name)
+
+
+# The closing keys of runs.txt as tmux presses them; any other is a character.
+TMUX_KEYS = {"Enter": "Enter", "Space": "Space"}
+
+
+def type_line_in_pane(run, line):
+    run.pane.type(line + "\r")
+
+
+def press_in_pane(run, key):
+    if key in TMUX_KEYS:
+        run.pane.keys(TMUX_KEYS[key])
+    else:
+        run.pane.type(key)
+
+
+def run_in_pane(program, run, type_line=type_line_in_pane, press=press_in_pane, before="",
+                modes_given_back=True):
+    """Makes a dialogue run in a pane of its window: types its lines (each
+    with type_line), checks what the pane shows and the cursor, presses the
+    closing key (with press) and checks how the program ends: its status,
+    and the terminal given back unless modes_given_back is false. Gives the
+    place of a stop report, or None."""
+    pane_run = ProgramRun(program, run.columns, run.rows, before=before)
+    for line in run.lines:
+        type_line(pane_run, line)
+    if run.status == "waits":
+        pane_run.expect_screen(run.transcript(place=None))
+        return None
+    if run.status == 0:
+        pane_run.expect_screen(run.transcript(place=None))
+        press(pane_run, run.key)
+        pane_run.expect_end(0, modes_given_back)
+        return None
+    return pane_run.expect_stop(run.status, run.before_report(), modes_given_back)
 
 
 def environment(name):

@@ -1,21 +1,16 @@
 #!/usr/bin/env python3
 """The real program with its input and output on pipes: the transcript,
 byte for byte, is every text and line end the run writes and the echo of
-every typed line, with nothing for the clearing of the screen; and with
+every typed line, with nothing for the clearing of the screen, for every
+dialogue run of tests/screens/runs.txt that ends; and with
 its output on a full disk, the stop of the failed write.
 (Command line: tests/harness.py.)"""
 import re
 import subprocess
 import sys
 
-from harness import BANNER, INFO_PAGE, case, check, closing, date_entry, main, report_lines, \
-    report_pattern
+from harness import RUNS, case, cases_of_runs, check, main, report_pattern
 from tmux_pane import TIMEOUT
-
-
-def crlf(rows):
-    """Rows of a transcript with the CR LF line end after each."""
-    return "".join(row + "\r\n" for row in rows).encode("ascii")
 
 
 def run(program, keys):
@@ -36,27 +31,33 @@ def expect_run(program, keys, status, expected):
     check(not failures, "; ".join(failures))
 
 
-@case
-def pipe_scripted(program):
-    expect_run(program, b"4\n1\n3\n2000\n", 0,
-               crlf(BANNER + ["4"] + date_entry("1", "3", "2000") + closing("wednesday")))
+def on_pipes(program, run_of_table):
+    """A dialogue run on pipes: its lines and closing key typed as bytes,
+    its transcript written byte for byte. A stop's report follows the
+    echo of the bad token; its place is the program's own."""
+    keys = run_of_table.typed().encode("ascii")
+    place = None
+    if run_of_table.status != 0:
+        first = run(program, keys).stdout.decode("ascii", "replace")
+        found = re.search("^" + report_pattern(run_of_table.status) + "\r$", first, re.MULTILINE)
+        check(found, f"no report line in the output {first!r}")
+        place = found.group(1)
+    expect_run(program, keys, run_of_table.status, run_of_table.written(place).encode("ascii"))
+    return place and f"stop {run_of_table.status}, its place {place}"
 
 
-@case
-def pipe_page(program):
-    expect_run(program, b"5\n29\n2\n2000\n", 0,
-               crlf(BANNER + ["5"] + INFO_PAGE + date_entry("29", "2", "2000") +
-                    closing("tuesday")))
+def runs_on_pipes():
+    """The dialogue runs of runs.txt that end (on pipes the end of the
+    input would end one that waits), one of each input: a pipe has no
+    window, and runs that differ in their window alone write the same."""
+    typed = {}
+    for run_of_table in RUNS.values():
+        if run_of_table.status != "waits":
+            typed.setdefault(run_of_table.typed(), run_of_table)
+    return list(typed.values())
 
 
-@case
-def pipe_stop(program):
-    # The report follows the echo of the bad token; its place is the program's own.
-    first = run(program, b"abc\n").stdout.decode("ascii", "replace")
-    found = re.search("^" + report_pattern(106) + "\r$", first, re.MULTILINE)
-    check(found, f"no report line in the output {first!r}")
-    expect_run(program, b"abc\n", 106,
-               crlf(BANNER + ["abc", *report_lines(106, found.group(1)), ""]))
+cases_of_runs(on_pipes, prefix="pipe_", runs=runs_on_pipes())
 
 
 @case

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Runs the Windows program under Wine in a tmux pane and checks what the
-pane shows, cell by cell and with the cursor, and the exit status. Wine's
+pane shows, cell by cell and with the cursor, and the exit status, for
+every dialogue run of tests/screens/runs.txt and for the line editor's
+keys. Wine's
 console draws its screen buffer on the pane, so the pane shows the
 console's cells. Keys go one send-keys call each; Home and End as the
 bytes a terminal sends for them. Interrupt characters are off in the pane
@@ -15,8 +17,8 @@ import re
 import subprocess
 import sys
 
-from harness import (BANNER, DAY_PROMPT, INFO_PAGE, ProgramRun, case, check, closing, date_entry,
-                     environment, main)
+from harness import BANNER, DAY_PROMPT, ProgramRun, case, cases_of_runs, check, environment, main, \
+    run_in_pane
 
 HOME = b"\x1b[H"
 END = b"\x1b[F"
@@ -37,46 +39,26 @@ def type_line(run, text):
     run.pane.keys("Enter")
 
 
-def expect_stop_in_source(run, number, transcript):
-    """A run-time stop as on POSIX; its place must also be a line of the
-    program's source, as the toolchain's addr2line reads the .exe."""
-    place = run.expect_stop(number, transcript, modes_given_back=False)
-    found = subprocess.run([environment("QV_ADDR2LINE"), "-e", run.program.file, "0x" + place],
+def expect_place_in_source(program, place):
+    """The place of a stop report must be a line of the program's source,
+    as the toolchain's addr2line reads the .exe."""
+    found = subprocess.run([environment("QV_ADDR2LINE"), "-e", program.file, "0x" + place],
                            capture_output=True, text=True).stdout.strip()
-    check(re.search(r"/dialogue/[a-z_]+\.cpp:[0-9]+", found),
+    check(re.search(r"/(calendar|console|dialogue)/[a-z_]+\.(cpp|h):[0-9]+", found),
           f"the place {place} is no line of the program: {found}")
     return f"place {place} is {found}"
 
 
-@case
-def complete_screen(program):
-    run = start(program)
-    for line in ("4", "15", "10", "1582"):
-        type_line(run, line)
-    run.expect_screen(BANNER + ["4"] + date_entry("15", "10", "1582") + closing("friday") + [""])
-    run.pane.keys("Enter")
-    run.expect_end(0, modes_given_back=False)
+def under_wine(program, run):
+    """A dialogue run as on POSIX, a key a send-keys call; a stop's place
+    must also be a line of the program's source."""
+    place = run_in_pane(program, run, type_line=type_line, before="stty -isig",
+                        modes_given_back=False)
+    return place and expect_place_in_source(program, place)
 
 
-@case
-def info_page(program):
-    # 30 rows: the page scrolls the banner away.
-    run = start(program, rows=30)
-    type_line(run, "5")
-    run.expect_screen(BANNER + ["5"] + INFO_PAGE + ["", DAY_PROMPT])
-    for line in ("1", "3", "2000"):
-        type_line(run, line)
-    run.expect_screen(BANNER + ["5"] + INFO_PAGE + date_entry("1", "3", "2000") +
-                      closing("wednesday") + [""])
-    run.pane.keys("x")
-    run.expect_end(0, modes_given_back=False)
-
-
-@case
-def stop_not_a_number(program):
-    run = start(program)
-    type_line(run, "abc")
-    return expect_stop_in_source(run, 106, BANNER + ["abc"])
+# Every dialogue run of runs.txt.
+cases_of_runs(under_wine)
 
 
 @case
@@ -104,7 +86,8 @@ def editing(program):
     run.expect_screen(BANNER + ["4", "", DAY_PROMPT])
     run.pane.type("è")
     run.pane.keys("Enter")
-    return expect_stop_in_source(run, 106, BANNER + ["4", "", DAY_PROMPT + "è"])
+    place = run.expect_stop(106, BANNER + ["4", "", DAY_PROMPT + "è"], modes_given_back=False)
+    return expect_place_in_source(program, place)
 
 
 if __name__ == "__main__":

@@ -1,53 +1,99 @@
-// The dialogue in the page, screen by screen, as the tmux tests check the
-// native program: the same expected screens, cell by cell with the cursor.
+// The dialogue in the page, screen by screen, as every other driver of the
+// program makes it: each dialogue run of tests/screens/runs.txt, cell by
+// cell with the cursor, and its end; and the line editor's keys.
 
-import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, INFO_PAGE, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
-
+import {
+    assert,
+    BANNER,
+    closing,
+    dateEntry,
+    DEADLINE_MS,
+    exitStatus,
+    expectScreen,
+    it,
+    openProgram,
+    readScreen,
+    RUNS,
+    suite,
+    TEXT,
+    type,
+    typeLine,
+    windowOf,
+} from "./browser.mjs";
 
 async function start(size) {
     const { page, errors } = await openProgram(shared.browser, shared.server, size);
-    await expectScreen(page, BANNER, { column: 1, row: 12 });
+    const opening = windowOf([...BANNER, ""], size.cols, size.rows);
+    await expectScreen(page, opening, { column: 1, row: opening.length });
     return { page, errors };
 }
 
+// The closing keys of runs.txt by the names the browser presses them.
+const KEYS = { Enter: "Enter", Space: " " };
+
+// The place a stop report on the screen names. The terminal shows what it
+// is given in its own time: the report may come after the exit status.
+async function reportPlace(page, status) {
+    const start = `${TEXT.report_start}${status}${TEXT.report_place}`;
+    const reportShown = (start) => {
+        const terminal = window.quorbistelmaventuro.terminal;
+        const buffer = terminal.buffer.active;
+        for (let y = 0; y < terminal.rows; ++y) {
+            if (
+                buffer
+                    .getLine(buffer.baseY + y)
+                    .translateToString(true)
+                    .startsWith(start)
+            ) {
+                return true;
+            }
+        }
+        return false;
+    };
+    await page.waitForFunction(reportShown, { timeout: DEADLINE_MS }, start).catch(() => {});
+    const { rows } = await readScreen(page);
+    const row = rows.find((shown) => shown.startsWith(start));
+    assert.ok(row, `no report of stop ${status} on the screen: ${JSON.stringify(rows)}`);
+    return row.slice(start.length);
+}
+
+// The window a run's transcript leaves, and the cursor at the end of its
+// last row (blanks included, which the rows shown leave out).
+function expected(run, place) {
+    const transcript = run.transcript(place);
+    const rows = windowOf(transcript, run.columns, run.rows);
+    return { rows, cursor: { column: (transcript.at(-1).length % run.columns) + 1, row: rows.length } };
+}
+
 const shared = suite("dialogue", () => {
-    it("runs choice 4 with 15, 10, 1582 to Friday and ends on Space with status 0", async () => {
-        const { page, errors } = await start();
-        for (const line of ["4", "15", "10", "1582"]) {
-            await typeLine(page, line);
-        }
-        const screen = [...BANNER, "4", ...dateEntry(15, 10, 1582), ...closing("friday")];
-        await expectScreen(page, screen, { column: 1, row: 20 });
-        await type(page, [" "]);
-        assert.deepEqual(await exitStatus(page), { code: 0, status: "Programma terminato (codice 0)" });
-        await expectScreen(page, screen, { column: 1, row: 20 });
-        assert.deepEqual(errors, []);
-    });
-
-    it("shows the information page for choice 5, then two empty lines before the day prompt", async () => {
-        const { page } = await start({ cols: 80, rows: 40 });
-        await typeLine(page, "5");
-        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, "", TEXT.day_prompt.trimEnd()], { column: 14, row: 32 });
-        for (const line of ["1", "3", "2000"]) {
-            await typeLine(page, line);
-        }
-        await expectScreen(page, [...BANNER, "5", ...INFO_PAGE, ...dateEntry(1, 3, 2000), ...closing("wednesday")], {
-            column: 1,
-            row: 38,
+    for (const run of RUNS) {
+        it(`makes the run ${run.name}`, async () => {
+            const { page, errors } = await start({ cols: run.columns, rows: run.rows });
+            for (const line of run.lines) {
+                await typeLine(page, line);
+            }
+            if (run.status === "waits") {
+                const { rows, cursor } = expected(run);
+                await expectScreen(page, rows, cursor);
+            } else if (run.status === 0) {
+                const { rows, cursor } = expected(run);
+                await expectScreen(page, rows, cursor);
+                await type(page, [KEYS[run.key] ?? run.key]);
+                assert.deepEqual(await exitStatus(page), { code: 0, status: "Programma terminato (codice 0)" });
+                await expectScreen(page, rows, cursor);
+            } else {
+                assert.equal((await exitStatus(page)).code, run.status);
+                const place = await reportPlace(page, run.status);
+                assert.match(place, /^[0-9A-F]{8}$/);
+                const { rows, cursor } = expected(run, place);
+                await expectScreen(page, rows, cursor);
+            }
+            assert.deepEqual(errors, []);
         });
-    });
-
-    it("takes 12 from the rest of the choice line \"5 12\" and waits for the month on the same row", async () => {
-        const { page } = await start({ cols: 80, rows: 40 });
-        await typeLine(page, "5 12");
-        await expectScreen(page, [...BANNER, "5 12", ...INFO_PAGE, "", TEXT.day_prompt + TEXT.month_prompt.trimEnd()], {
-            column: 37,
-            row: 32,
-        });
-    });
+    }
 
     it("edits a line with Left, Home, End, Backspace and Esc", async () => {
-        const { page } = await start();
+        const { page } = await start({ cols: 80, rows: 25 });
         await typeLine(page, "4");
         // Left, then typing overwrites: 19 becomes 15.
         await type(page, ["1", "9", "ArrowLeft", "5", "Enter"]);
@@ -66,35 +112,4 @@ const shared = suite("dialogue", () => {
             row: 20,
         });
     });
-
-    // The calendar's own lines stand between the year line and the result.
-    const messageCases = [
-        {
-            name: "writes the month line for month 13 and goes on to a result",
-            date: [1, 13, 2000],
-            lines: [TEXT.invalid_month_line],
-            weekday: "sunday",
-        },
-        {
-            name: "writes the two warning lines for the year 1500 before the result",
-            date: [1, 3, 1500],
-            lines: [TEXT.pre_reform_line, TEXT.wrong_answer_line],
-            weekday: "monday",
-        },
-    ];
-    for (const { name, date, lines, weekday } of messageCases) {
-        it(name, async () => {
-            const { page } = await start();
-            for (const line of ["4", ...date.map(String)]) {
-                await typeLine(page, line);
-            }
-            await expectScreen(page, [
-                ...BANNER,
-                "4",
-                ...dateEntry(...date),
-                ...lines,
-                ...closing(weekday),
-            ]);
-        });
-    }
 });
