@@ -7,8 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/install_missing.sh
-install_missing clang-format python3
+install_missing clang-format python3 nodejs npm
 
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 echo "formatting: all sources as .clang-format says"
 python3 scripts/check_layers.py
+# The page's JavaScript: prettier's formatting and eslint (web/package.json).
+(cd web && npm run --silent lint)
