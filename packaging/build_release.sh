@@ -6,7 +6,8 @@
 #   the Debian packages and their -dbgsym packages, for amd64 (the
 #     "package" preset), i386, arm64 and armhf;
 #   the static program's tarball and its -debug tarball;
-#   the 64-bit and 32-bit Windows zips and their -debug zips;
+#   the 64-bit and 32-bit Windows zips and their -debug zips, and their
+#     installers;
 #   the page's site, as a tarball (the "web" preset);
 #   the source archive: git archive of the commit built;
 #   SHA256SUMS over all of them.
@@ -57,7 +58,7 @@ fi
 generator_of() {
     case $1 in
     linux-static) echo TGZ ;;
-    windows | windows-i686) echo ZIP ;;
+    windows | windows-i686) echo 'ZIP;NSIS' ;;
     *) echo DEB ;;
     esac
 }
@@ -87,9 +88,12 @@ release_packages() {
     configure_and_build "$preset" qv_release
     (cd "$dir" && cpack -G "$(generator_of "$preset")" >cpack.log) || { cat "$dir/cpack.log"; exit 1; }
     shopt -s nullglob
-    local made=("$dir"/*.deb "$dir"/*.tar.gz "$dir"/*.zip)
+    local made=("$dir"/*.deb "$dir"/*.tar.gz "$dir"/*.zip "$dir/$package"-*.exe)
     shopt -u nullglob
-    [ ${#made[@]} -eq 2 ] || { echo "release: $preset made ${made[*]:-nothing}, not two files" >&2; exit 1; }
+    # Two packages or archives; a Windows build's installer besides.
+    local count=2
+    case $preset in windows | windows-i686) count=3 ;; esac
+    [ ${#made[@]} -eq $count ] || { echo "release: $preset made ${made[*]:-nothing}, not $count files" >&2; exit 1; }
     cp "${made[@]}" "$dist"/
 }
 

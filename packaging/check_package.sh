@@ -9,6 +9,7 @@
 # armhf packages unpacked and run under qemu, their stops resolved the
 # same way; the static program's tarball and its -debug tarball; the
 # Windows zips and their -debug zips, their stops resolved under Wine;
+# the Windows installers under Wine, installed, run and uninstalled;
 # and the protections of each of those seven programs
 # (tests/release/hardening.py).
 # Needs root for dpkg; the packages are removed again however the check
@@ -380,6 +381,20 @@ check_windows_zips() {
     check_relocated "$name" "$triplet" "$program" "${runner[@]}"
 }
 
+# check_windows_installer NAME WINE: a Windows installer under Wine, in a
+# new prefix of its own: installed silently for the user and for all
+# users, its files, shortcut and entry among the installed apps, the
+# program started as the shortcut starts it on a console and on pipes,
+# and uninstalled without a trace (tests/windows/installer_test.py).
+check_windows_installer() {
+    local name=$1 wine=$2 installer=$dist/$package-$version-$1.exe
+    [ -f "$installer" ] || fail "no $installer"
+    QV_VERSION=$version QV_LICENSE=$PWD/LICENSE PYTHONPATH=tests python3 tests/windows/installer_test.py \
+        install_run_uninstall "$installer" "$wine" >"$scratch/installer.txt" 2>&1 ||
+        { cat "$scratch/installer.txt" >&2; fail "the $name installer under Wine"; }
+    sed "s|^|package check: $name installer: |" "$scratch/installer.txt"
+}
+
 # check_relocated NAME TRIPLET PROGRAM RUNNER...: the same stops with the
 # program's image away from its preferred base (tests/windows/relocated_run.c
 # maps it there, as randomisation would; Wine itself loads a program at its
@@ -449,7 +464,7 @@ check_rpm() {
     local debuginfo=$top/RPMS/$arch/$package-debuginfo-$version-1.$arch.rpm
     { [ -f "$rpm" ] && [ -f "$debuginfo" ]; } || fail "rpmbuild made $(ls "$top/RPMS/$arch"), not $rpm and its -debuginfo"
     rpm --root "$root" --initdb
-    rpm --root "$root" --nodeps -i "$rpm" "$debuginfo"
+    rpm --root "$root" --nodeps --force-debian -i "$rpm" "$debuginfo"
     rpm --root "$root" -qa | sort | sed 's/^/package check: installed from RPM: /'
     local program=$root/usr/bin/$package
     if readelf -SW "$program" | grep -Eq '\.(debug_|symtab)'; then
@@ -469,7 +484,7 @@ source scripts/install_missing.sh
 # Beside what the release build installs for itself: the tools that read
 # and run its artefacts, and rpm's.
 install_missing python3 dpkg-dev man-db groff-base unzip lintian qemu-user wine64 wine32:i386 \
-    rpm debugedit elfutils
+    tmux icoutils rpm debugedit elfutils
 bash packaging/build_release.sh
 write_expected_transcripts
 check_checksums
@@ -486,6 +501,8 @@ check_cross_debs armhf arm-linux-gnueabihf qemu-arm
 check_static_tarballs
 check_windows_zips win64 x86_64-w64-mingw32 /usr/lib/wine/wine64 x86-64
 check_windows_zips win32 i686-w64-mingw32 /usr/lib/wine/wine i686
+check_windows_installer win64 /usr/lib/wine/wine64
+check_windows_installer win32 /usr/lib/wine/wine
 check_source_archive
 check_site_archive
 check_rpm

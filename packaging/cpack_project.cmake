@@ -26,6 +26,10 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
 
+if(CPACK_GENERATOR STREQUAL "NSIS")
+    include(${CPACK_QV_SOURCE_DIR}/packaging/windows/cpack_nsis.cmake)
+endif()
+
 if(CPACK_QV_CROSS_LIBC_DEPENDENCY)
     include(${CPACK_QV_SOURCE_DIR}/packaging/libc_dependency.cmake)
 endif()

@@ -12,6 +12,8 @@
 #   - cppcheck on every C and C++ source, GoogleTest's macros known to it
 #   - clang-tidy on the program and its tests (.clang-tidy and
 #     tests/.clang-tidy), on the compile database of the default build
+#   - javascript: prettier's formatting and eslint on the page and its
+#     tests (web/package.json, whose lint installs its npm packages)
 #
 # All of them run, and the status is 1 when one finds anything. Installs
 # whichever of them the machine lacks, and what the default build needs
@@ -22,7 +24,8 @@ cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
 source scripts/preset_packages.sh
 # shellcheck disable=SC2046 # the table's packages, one word each
-install_missing clang-format clang-tidy cppcheck shellcheck pyflakes3 black $(preset_packages default)
+install_missing clang-format clang-tidy cppcheck shellcheck pyflakes3 black nodejs npm \
+    $(preset_packages default)
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 work=$(mktemp -d /tmp/qv-lint.XXXXXX)
@@ -83,6 +86,10 @@ clang_tidy() {
     run-clang-tidy -quiet -j "$jobs" -p "$work" "$PWD/(calendar|console|dialogue|platform|terminal|tests)/"
 }
 lint clang-tidy "the program and its tests clean as .clang-tidy says" clang_tidy
+
+# The page's JavaScript: prettier's formatting and eslint (web/package.json).
+javascript() { (cd web && npm run --silent lint); }
+lint javascript "the page and its tests as prettier and eslint say" javascript
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "lint: FAILED: ${failed[*]}"

@@ -21,9 +21,9 @@ linux-static    | g++ libc6-dev                             | libgtest-dev pytho
 linux-i686      | g++-i686-linux-gnu                        | googletest python3 tmux qemu-user
 linux-aarch64   | g++-aarch64-linux-gnu                     | googletest python3 tmux qemu-user
 linux-armhf     | g++-arm-linux-gnueabihf                   | googletest python3 tmux qemu-user
-windows         | g++-mingw-w64-x86-64-posix python3        | googletest tmux bsdutils icoutils wine64
-windows-i686    | g++-mingw-w64-i686-posix python3          | googletest tmux bsdutils icoutils wine32:i386
-web             | emscripten nodejs npm fonts-dejavu-core fonttools python3-brotli | chromium llvm
+windows         | g++-mingw-w64-x86-64-posix python3 nsis   | googletest tmux bsdutils icoutils wine64
+windows-i686    | g++-mingw-w64-i686-posix python3 nsis     | googletest tmux bsdutils icoutils wine32:i386
+web             | emscripten nodejs npm fonts-dejavu-core fonttools python3-brotli librsvg2-bin | chromium firefox-esr webkit2gtk-driver xvfb llvm
 package         | g++ gzip dpkg-dev                         |
 bench           | g++ libbenchmark-dev                      |
 '

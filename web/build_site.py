@@ -13,8 +13,10 @@ CONFIG names the sources (see web/CMakeLists.txt). The site gets:
 - the terminal's font cut down to the glyphs the program can show (every
   picture of the glyph table, Latin-1, U+FFFD) and the page's own letters,
   as WOFF2;
-- the program's icon as SVG, drawn from the Windows icon's shapes, the web
-  app manifest, and the service worker with the list of the site's files
+- the program's icon as SVG, drawn from the Windows icon's shapes, and as
+  PNG of 180 (the home-screen icon of iPhones), 192 and 512 pixels made
+  from the SVG by rsvg-convert, the web app manifest, and the service
+  worker with the list of the site's files
   and a version that changes with any of them;
 - a .gz and a .br beside each file that compresses, for servers that send
   them. Every file is mode 0644.
@@ -37,6 +39,7 @@ from fontTools.ttLib import TTFont
 COMPRESSED_KINDS = (".html", ".css", ".js", ".wasm", ".svg", ".webmanifest", ".txt")
 SOURCE_MAP = re.compile(rb"\n?//# sourceMappingURL=\S+\s*$")
 FONT_NAME = "DejaVuSansMono.woff2"
+ICON_SIZES = (180, 192, 512)
 SUBSTITUTE = 0xFFFD
 
 
@@ -181,11 +184,25 @@ def manifest():
             "display": "standalone",
             "background_color": "#202428",
             "theme_color": "#202428",
-            "icons": [{"src": "icon.svg", "sizes": "any", "type": "image/svg+xml", "purpose": "any"}],
+            "icons": [{"src": "icon.svg", "sizes": "any", "type": "image/svg+xml", "purpose": "any"}]
+            + [
+                {"src": f"icon-{size}.png", "sizes": f"{size}x{size}", "type": "image/png", "purpose": "any"}
+                for size in ICON_SIZES
+                if size != 180
+            ],
         },
         ensure_ascii=False,
         indent=2,
     ) + "\n"
+
+
+def icon_pngs(rsvg_convert, svg, site):
+    for size in ICON_SIZES:
+        subprocess.run(
+            [rsvg_convert, "--width", str(size), "--height", str(size), "--output",
+             os.path.join(site, f"icon-{size}.png"), svg],
+            check=True,
+        )
 
 
 def write_text(target, text):
@@ -202,7 +219,8 @@ def service_worker(template, site, names):
     with open(template, encoding="utf-8") as stream:
         text = stream.read()
     files = json.dumps(["./"] + sorted(name for name in names if name != "index.html") + ["index.html"])
-    for placeholder, value in (("@SITE_VERSION@", digest.hexdigest()[:16]), ("@SITE_FILES@", files)):
+    replacements = (("@SITE_VERSION@", digest.hexdigest()[:16]), ("[/* @SITE_FILES@ */]", files))
+    for placeholder, value in replacements:
         if placeholder not in text:
             fail(f"no {placeholder} in {template}")
         text = text.replace(placeholder, value)
@@ -231,6 +249,7 @@ def main():
     code_points = glyph_table_code_points(config["glyphs"]) | page_letters(config["page_texts"])
     subset_font(config["font"], code_points, os.path.join(site, FONT_NAME))
     write_text(os.path.join(site, "icon.svg"), icon_svg(config["draw_icon"]))
+    icon_pngs(config["rsvg_convert"], os.path.join(site, "icon.svg"), site)
     write_text(os.path.join(site, "manifest.webmanifest"), manifest())
     names = sorted(os.listdir(site))
     write_text(os.path.join(site, "sw.js"), service_worker(config["service_worker"], site, names))

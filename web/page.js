@@ -15,11 +15,21 @@
     const LARGEST_WINDOW = { cols: 80, rows: 25 };
     const FEWEST_ROWS = 10;
     const NOTHING = new Uint8Array(0);
+    // The two lines of a run-time stop's report.
+    const REPORT_LINE = /^(Runtime error \d+ at |)\$[0-9A-F]{8}$/;
     const FONT_WAIT_MS = 3000;
     // Font sizes in CSS pixels: the largest at which the columns fit, never
     // under the smallest that stays legible.
     const LARGEST_FONT = 16;
     const SMALLEST_FONT = 12;
+    // The terminal's own font, DejaVu Sans Mono, in its units of 1/2048 em:
+    // every glyph's advance, and the ascent and descent of its lines. They
+    // give the terminal's size before the font has come, so that the page
+    // keeps the room for it from its first paint.
+    const FONT_UNITS = 2048;
+    const FONT_ADVANCE = 1233;
+    const FONT_ASCENT = 1901;
+    const FONT_DESCENT = 483;
 
     const status = document.getElementById("stato");
     const newRunButton = document.getElementById("nuova-esecuzione");
@@ -42,10 +52,13 @@
 
     // The page cannot run the program: it says why and what to do, and the
     // button stays disabled.
+    // The page then shows no terminal, and no help about it.
     function cannotRun(text) {
         state.running = false;
         state.failure = text;
         newRunButton.disabled = true;
+        document.documentElement.classList.add("senza-terminale");
+        releaseTerminalBox();
         say(text, true);
     }
 
@@ -53,7 +66,9 @@
     class MissingFile extends Error {
         constructor(name, detail) {
             super(
-                "Impossibile caricare " + name + (detail ? " (" + detail + ")" : "") +
+                "Impossibile caricare " +
+                    name +
+                    (detail ? " (" + detail + ")" : "") +
                     ": ricarica la pagina; se l'errore resta, il sito è incompleto o il server non lo serve tutto.",
             );
         }
@@ -76,7 +91,7 @@
         let response;
         try {
             response = await fetch(name);
-        } catch (error) {
+        } catch {
             throw new MissingFile(name, "connessione non riuscita");
         }
         if (!response.ok) {
@@ -87,7 +102,10 @@
             return { bytes, module: await WebAssembly.compile(bytes) };
         } catch (error) {
             throw new Error(
-                "Il file " + name + " non è un programma WebAssembly valido (" + error.message +
+                "Il file " +
+                    name +
+                    " non è un programma WebAssembly valido (" +
+                    error.message +
                     "): ricarica la pagina; se l'errore resta, il sito va ricostruito.",
             );
         }
@@ -101,9 +119,9 @@
             timer = setTimeout(() => resolve([]), FONT_WAIT_MS);
         });
         try {
-            const faces = await Promise.race([document.fonts.load("16px \"" + FONT + "\""), late]);
+            const faces = await Promise.race([document.fonts.load('16px "' + FONT + '"'), late]);
             return faces.length > 0 && faces.every((face) => face.status === "loaded");
-        } catch (error) {
+        } catch {
             return false;
         } finally {
             clearTimeout(timer);
@@ -115,12 +133,16 @@
         return Number.isInteger(value) && value > 0 ? value : null;
     }
 
-    // The width and height of one cell, in CSS pixels, at a font size.
+    // The width and height of one cell, in CSS pixels, at a font size, as
+    // the terminal measures them in the font it uses.
     function cellSize(fontFamily, fontSize) {
         const probe = document.createElement("span");
         probe.style.cssText =
             "position:absolute;visibility:hidden;white-space:pre;line-height:normal;font-family:" +
-            fontFamily + ";font-size:" + fontSize + "px";
+            fontFamily +
+            ";font-size:" +
+            fontSize +
+            "px";
         probe.textContent = "W".repeat(40);
         document.body.appendChild(probe);
         const box = probe.getBoundingClientRect();
@@ -128,8 +150,21 @@
         return { width: box.width / 40, height: Math.ceil(box.height) };
     }
 
-    // The room the page leaves the terminal's cells: the window less the
-    // page's margins, and less the height of everything but the terminal.
+    // The same for the terminal's own font, from its metrics: a line as
+    // high as its ascent and descent, each rounded to whole pixels.
+    function fontCellSize(fontSize) {
+        const em = fontSize / FONT_UNITS;
+        return {
+            width: FONT_ADVANCE * em,
+            height: Math.round(FONT_ASCENT * em) + Math.round(FONT_DESCENT * em),
+        };
+    }
+
+    // The room the page leaves the terminal's cells: the page's width and
+    // height less its margins, and less the height of everything but the
+    // terminal. The page's size is that of the layout viewport, which on a
+    // phone stays the screen's own width and height: innerWidth and
+    // innerHeight would follow the zoom of a page wider than the screen.
     function roomForCells() {
         const main = document.querySelector("main");
         const mainStyle = getComputedStyle(main);
@@ -140,28 +175,58 @@
         const around = main.getBoundingClientRect().height - terminalBox.getBoundingClientRect().height;
         return {
             width: pageWidth - across(mainStyle) - across(boxStyle),
-            height: window.innerHeight - around - down(boxStyle) - 2,
+            height: document.documentElement.clientHeight - around - down(boxStyle) - 2,
         };
     }
 
-    // Sizes the terminal to the window, at each start: the largest font
-    // at which the columns fit, then as many columns and rows as fit.
-    function fitTerminal(terminal) {
-        const room = roomForCells();
-        const family = terminal.options.fontFamily;
+    // The terminal's size for the window: the largest font at which the
+    // columns and the fewest rows fit, then as many columns and rows as
+    // fit. cell(fontSize) measures a cell.
+    function sizeForRoom(room, cell) {
         const askedCols = sizeFromAddress("cols");
         const askedRows = sizeFromAddress("rows");
         const wantedCols = askedCols ?? LARGEST_WINDOW.cols;
+        const wantedRows = askedRows ?? FEWEST_ROWS;
+        const fits = (size) =>
+            cell(size).width * wantedCols <= room.width && cell(size).height * wantedRows <= room.height;
         let fontSize = LARGEST_FONT;
-        while (fontSize > SMALLEST_FONT && cellSize(family, fontSize).width * wantedCols > room.width) {
+        while (fontSize > SMALLEST_FONT && !fits(fontSize)) {
             fontSize -= 1;
         }
-        const cell = cellSize(family, fontSize);
-        const cols = askedCols ?? Math.max(1, Math.min(LARGEST_WINDOW.cols, Math.floor(room.width / cell.width)));
-        const rows =
-            askedRows ?? Math.max(FEWEST_ROWS, Math.min(LARGEST_WINDOW.rows, Math.floor(room.height / cell.height)));
-        terminal.options.fontSize = fontSize;
-        terminal.resize(cols, rows);
+        const { width, height } = cell(fontSize);
+        return {
+            fontSize,
+            cols: askedCols ?? Math.max(1, Math.min(LARGEST_WINDOW.cols, Math.floor(room.width / width))),
+            rows: askedRows ?? Math.max(FEWEST_ROWS, Math.min(LARGEST_WINDOW.rows, Math.floor(room.height / height))),
+        };
+    }
+
+    // Sizes the terminal to the window, at each start.
+    function fitTerminal(terminal) {
+        const family = terminal.options.fontFamily;
+        const size = sizeForRoom(roomForCells(), (fontSize) => cellSize(family, fontSize));
+        terminal.options.fontSize = size.fontSize;
+        terminal.resize(size.cols, size.rows);
+    }
+
+    // Before anything has loaded, the terminal's box takes the size the
+    // terminal will have in its own font, so that nothing around it moves
+    // when it comes; the terminal sits in it from then on. Answers that
+    // size.
+    function reserveTerminal() {
+        const size = sizeForRoom(roomForCells(), fontCellSize);
+        const cell = fontCellSize(size.fontSize);
+        const style = getComputedStyle(terminalBox);
+        const across = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+        const down = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+        terminalBox.style.width = Math.round(cell.width * size.cols) + across + "px";
+        terminalBox.style.height = cell.height * size.rows + down + "px";
+        return size;
+    }
+
+    function releaseTerminalBox() {
+        terminalBox.style.width = "";
+        terminalBox.style.height = "";
     }
 
     // What the program writes, for screen readers: each finished line, and
@@ -170,13 +235,20 @@
     // row as wide as the window goes on in the next one, as the console
     // wraps a long line.
     function transcriptReader(terminal) {
-        const reader = { next: 0, spoken: 0 };
+        // next: the first row not read yet; spoken: how much of the text
+        // from there has been; waitedAt: the row of the last wait read.
+        const reader = { next: 0, spoken: 0, waitedAt: -1 };
         const rowText = (buffer, row) => buffer.getLine(row)?.translateToString(true) ?? "";
+        // A line with no letter and no digit (a border of the banner, a
+        // blank) says nothing. The stop report is the one text in English.
         function speak(text) {
             const line = text.trim();
-            if (line !== "") {
+            if (/[\p{L}\p{N}]/u.test(line)) {
                 const paragraph = document.createElement("p");
                 paragraph.textContent = line;
+                if (REPORT_LINE.test(line)) {
+                    paragraph.lang = "en";
+                }
                 transcript.appendChild(paragraph);
             }
         }
@@ -195,9 +267,12 @@
                     reader.next = row + 1;
                 }
             }
-            if (showPending && (reader.spoken === 0 || !state.running)) {
+            // The line waited on is read at the first wait there (a later
+            // wait on it follows a typed key's echo), and at the end.
+            if (showPending && (reader.waitedAt !== reader.next || !state.running)) {
                 speak(text.slice(reader.spoken));
                 reader.spoken = text.length;
+                reader.waitedAt = reader.next;
             }
         };
     }
@@ -212,7 +287,7 @@
     let current = null; // the running program's run, once started
 
     function startRun(terminal, program) {
-        const run = { typed: null, read: null };
+        const run = { typed: null, read: null, ended: false };
         current = run;
         state.exitStatus = null;
         state.failure = null;
@@ -237,21 +312,32 @@
                 }
             });
         };
-        const end = function (text, isError) {
-            if (current === run && state.running) {
-                state.running = false;
-                run.onParsed();
-                say(text, isError);
+        // The run's last output is read for screen readers before the
+        // status line says how it ended: once the terminal has parsed it,
+        // the run is over for the page and its scripts at once.
+        const end = function (text, isError, exitStatus) {
+            if (current === run && !run.ended) {
+                run.ended = true;
+                terminal.write(NOTHING, function () {
+                    if (current === run) {
+                        state.running = false;
+                        run.onParsed();
+                        say(text, isError);
+                        state.exitStatus = exitStatus;
+                    }
+                });
             }
         };
         const fail = function (thrown) {
-            if (current === run && state.running) {
+            if (current === run && !run.ended) {
                 console.error(thrown);
                 state.failure = String(thrown);
                 end(
-                    "Il programma si è fermato per un errore imprevisto della pagina (" + thrown +
+                    "Il programma si è fermato per un errore imprevisto della pagina (" +
+                        thrown +
                         "). Premi «Nuova esecuzione» per ripartire.",
                     true,
+                    null,
                 );
             }
         };
@@ -267,10 +353,7 @@
                 return {};
             },
             onExit: function (code) {
-                if (current === run && state.running) {
-                    state.exitStatus = code;
-                }
-                end(endText(code), code !== 0);
+                end(endText(code), code !== 0, code);
             },
             onWait: function () {
                 run.waited();
@@ -306,7 +389,10 @@
 
     function pageKey(terminal, event) {
         const ctrlOnly = event.ctrlKey && !event.shiftKey && !event.altKey && !event.metaKey;
-        if (event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) {
+        // WebKitGTK names Shift+Tab by its place alone (the key it gives
+        // is "Unidentified").
+        const tab = event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+        if (tab && !event.ctrlKey && !event.altKey && !event.metaKey) {
             if (event.shiftKey) {
                 if (event.type === "keydown") {
                     event.preventDefault();
@@ -325,14 +411,105 @@
         return ctrlOnly && isLetter(event, "c") && terminal.hasSelection();
     }
 
-    function openTerminal(fontLoaded) {
+    // Typing that comes as input events with no key event (dictation,
+    // handwriting, some on-screen keyboards): the terminal takes the text
+    // itself, and here a new line is Enter and a deletion Backspace, as
+    // their keys would give them. A key that gives them is handled, and
+    // its input cancelled, by the terminal before any input event.
+    const INPUT_KEYS = { insertLineBreak: "\r", insertParagraph: "\r", deleteContentBackward: "\x7f" };
+
+    function takeInputEvents(terminal) {
+        terminal.textarea.addEventListener("beforeinput", function (event) {
+            const key = INPUT_KEYS[event.inputType];
+            if (key !== undefined && !event.isComposing) {
+                event.preventDefault();
+                typeKeys(key);
+            }
+        });
+    }
+
+    function typeKeys(text) {
+        if (current !== null && current.typed !== null && state.running && !current.ended) {
+            try {
+                current.typed(text);
+            } catch (thrown) {
+                current.fail(thrown);
+            }
+        }
+    }
+
+    // A finger dragged over the terminal scrolls its rows, those kept
+    // above the window too, a row for each row's height dragged.
+    function scrollByTouch(terminal) {
+        let lastY = null;
+        terminalBox.addEventListener(
+            "touchstart",
+            function (event) {
+                lastY = event.touches.length === 1 ? event.touches[0].clientY : null;
+            },
+            { passive: true },
+        );
+        terminalBox.addEventListener(
+            "touchmove",
+            function (event) {
+                if (lastY === null || event.touches.length !== 1) {
+                    return;
+                }
+                const rowHeight =
+                    terminalBox.querySelector(".xterm-screen").getBoundingClientRect().height / terminal.rows;
+                const rows = Math.trunc((event.touches[0].clientY - lastY) / rowHeight);
+                if (rows !== 0) {
+                    terminal.scrollLines(-rows);
+                    lastY += rows * rowHeight;
+                }
+                const buffer = terminal.buffer.active;
+                // The page scrolls as usual once the rows can go no further.
+                if (buffer.viewportY > 0 && buffer.viewportY < buffer.baseY) {
+                    event.preventDefault();
+                }
+            },
+            { passive: false },
+        );
+        terminalBox.addEventListener(
+            "touchend",
+            function () {
+                lastY = null;
+            },
+            { passive: true },
+        );
+    }
+
+    // When the on-screen keyboard opens (the visual viewport shrinks),
+    // the row being typed on is brought into view.
+    function showCursorOverKeyboard(terminal) {
+        const viewport = window.visualViewport;
+        if (!viewport) {
+            return;
+        }
+        let height = viewport.height;
+        viewport.addEventListener("resize", function () {
+            const shrank = viewport.height < height;
+            height = viewport.height;
+            if (!shrank || !terminalBox.contains(document.activeElement)) {
+                return;
+            }
+            terminal.scrollToBottom();
+            const row = terminalBox.querySelectorAll(".xterm-rows > div")[terminal.buffer.active.cursorY];
+            const box = row?.getBoundingClientRect();
+            if (box && (box.top < viewport.offsetTop || box.bottom > viewport.offsetTop + viewport.height)) {
+                row.scrollIntoView({ block: "end" });
+            }
+        });
+    }
+
+    function openTerminal(fontLoaded, size) {
         state.fontFallback = !fontLoaded;
         Terminal.strings.promptLabel = "Terminale del programma";
         const terminal = new Terminal({
-            cols: LARGEST_WINDOW.cols,
-            rows: LARGEST_WINDOW.rows,
-            fontFamily: (fontLoaded ? "\"" + FONT + "\", " : "") + LOCAL_FONTS,
-            fontSize: LARGEST_FONT,
+            cols: size.cols,
+            rows: size.rows,
+            fontFamily: (fontLoaded ? '"' + FONT + '", ' : "") + LOCAL_FONTS,
+            fontSize: size.fontSize,
             // Kept so that what scrolled out of the window can be read
             // back and announced; the program's window is the rows shown.
             scrollback: 1000,
@@ -345,23 +522,57 @@
         terminal.onWriteParsed(function () {
             current?.onParsed();
         });
-        terminal.onData(function (text) {
-            if (current !== null && current.typed !== null && state.running) {
-                try {
-                    current.typed(text);
-                } catch (thrown) {
-                    current.fail(thrown);
-                }
-            }
-        });
+        terminal.onData(typeKeys);
+        takeInputEvents(terminal);
+        scrollByTouch(terminal);
+        showCursorOverKeyboard(terminal);
         return terminal;
     }
 
+    // On the first visit, what the page loaded from its own folder, put
+    // in the cache the service worker takes its first copies from (sw.js),
+    // so that no file comes twice. The copies come from the browser's HTTP
+    // cache, where the page's loading left them.
+    const STAGED = "quorbistelmaventuro:caricati";
+
+    async function stageLoadedFiles() {
+        if (navigator.serviceWorker.controller !== null || !("caches" in window)) {
+            return;
+        }
+        const folder = new URL(".", window.location.href).href;
+        const loaded = [folder, ...performance.getEntriesByType("resource").map((entry) => entry.name)];
+        const cache = await caches.open(STAGED);
+        await Promise.all(
+            [...new Set(loaded)]
+                .filter((address) => address.startsWith(folder))
+                // Fetched here rather than by cache.add, which in WebKit
+                // goes past the HTTP cache.
+                .map((address) =>
+                    fetch(address, { cache: "force-cache" })
+                        .then((response) => (response.ok ? cache.put(address, response) : undefined))
+                        .catch(() => {}),
+                ),
+        );
+    }
+
+    // Kept for offline use once the page has loaded and the program runs:
+    // the service worker then keeps the files this visit already has.
     function offerOffline() {
-        if ("serviceWorker" in navigator) {
-            navigator.serviceWorker.register("sw.js").catch(function () {
-                // The page runs without: it is only not kept for offline use.
-            });
+        if (!("serviceWorker" in navigator)) {
+            return;
+        }
+        const register = function () {
+            stageLoadedFiles()
+                .catch(() => {})
+                .then(() => navigator.serviceWorker.register("sw.js"))
+                .catch(function () {
+                    // The page runs without: it is only not kept for offline use.
+                });
+        };
+        if (document.readyState === "complete") {
+            register();
+        } else {
+            window.addEventListener("load", register, { once: true });
         }
     }
 
@@ -383,6 +594,7 @@
             );
             return;
         }
+        const size = reserveTerminal();
         try {
             const [program, fontLoaded] = await Promise.all([
                 loadProgram(),
@@ -390,14 +602,13 @@
                 loadScript("xterm.js"),
                 loadScript("quorbistelmaventuro.js"),
             ]);
-            const terminal = openTerminal(fontLoaded);
+            const terminal = openTerminal(fontLoaded, size);
             newRunButton.addEventListener("click", function () {
                 startRun(terminal, program);
             });
             newRunButton.disabled = false;
             startRun(terminal, program);
-            // Kept for offline use only once the program runs, so that the
-            // first visit loads each file once before the cache does.
+            releaseTerminalBox();
             offerOffline();
         } catch (error) {
             cannotRun(error.message);

@@ -1,7 +1,8 @@
 # The Windows program as it ships, included by packaging.cmake on a
 # Windows build, where shipped_program and debug_file name the stripped
 # .exe and its debug file: a zip of the program, a -debug zip of its debug
-# file, to be unpacked beside it, and an installer.
+# file, to be unpacked beside it, and an installer (cpack -G NSIS, with
+# Debian's nsis; NSIS.template.in), named as the zip but .exe.
 #
 # Beside the .exe come the texts a Windows user reads, each as plain text
 # with Windows line ends, in UTF-8 after a byte-order mark, by which
@@ -58,3 +59,21 @@ foreach(text IN LISTS QV_WINDOWS_TEXTS)
             COMPONENT program)
 endforeach()
 install(FILES ${debug_file} DESTINATION . PERMISSIONS ${QV_DOC_FILE_PERMISSIONS} COMPONENT debug)
+
+# The installer: CPack's NSIS generator with this folder's template
+# (cpack_nsis.cmake). The program and its texts go in one by one, in this
+# order, and the uninstaller deletes the same files.
+find_program(QV_MAKENSIS makensis REQUIRED DOC "NSIS's makensis, which makes the installer (Debian package nsis)")
+set(CPACK_NSIS_EXECUTABLE ${QV_MAKENSIS})
+include(${PROJECT_SOURCE_DIR}/platform/windows/copyright.cmake)
+get_property(CPACK_QV_ICON GLOBAL PROPERTY QV_WINDOWS_ICON)
+set(CPACK_QV_PUBLISHER ${QV_COPYRIGHT_HOLDER})
+set(CPACK_QV_COPYRIGHT ${QV_COPYRIGHT})
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_QV_NSIS_TARGET amd64-unicode)
+else()
+    set(CPACK_QV_NSIS_TARGET x86-unicode)
+endif()
+set(CPACK_QV_NSIS_FILES ${QV_PACKAGE_NAME}.exe ${QV_WINDOWS_TEXTS})
+set(CPACK_QV_BINARY_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})

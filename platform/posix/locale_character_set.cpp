@@ -15,8 +15,10 @@ namespace character_set {
 
 namespace {
 
-// The one Unicode form every iconv has built in, read four bytes a character.
-constexpr const char* UNICODE = "UTF-32LE";
+// Unicode four bytes a character, low byte first: a form the GNU C
+// library's iconv has built in (UTF-32 is a module of its own, which a
+// cross build's C library may lack), as do the other systems' iconv.
+constexpr const char* UNICODE = "UCS-4LE";
 
 bool names_utf8(const char* codeset) {
     return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;

@@ -24,7 +24,10 @@ void qv_web_send(const char* bytes, std::size_t count);
 // is not negative; answers how many it gave (0: the time ran out) and when
 // they arrived, in the milliseconds of emscripten_get_now.
 int qv_web_read(std::uint8_t* buffer, int capacity, int timeout_ms, double* arrival_ms);
+// Where the contents of the module's code section start and end, in its
+// bytes.
 std::uint32_t qv_web_code_start();
+std::uint32_t qv_web_code_end();
 }
 
 namespace {
@@ -131,8 +134,15 @@ std::uint32_t code_place(const void* address) {
     // A code address here is an offset in the module's bytes (the return
     // address comes from platform_web.js). DWARF counts from the start of
     // the code section.
+    // Where the engine named no frame there is no address in the code
+    // (the stop stepped back from 0): the place is then 0, never a number
+    // wrapped around the code section's start.
     const auto in_module = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
-    return in_module - qv_web_code_start();
+    const std::uint32_t code_start = qv_web_code_start();
+    if (in_module < code_start || in_module >= qv_web_code_end()) {
+        return 0;
+    }
+    return in_module - code_start;
 }
 
 void exit_process(int status) {

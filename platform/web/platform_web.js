@@ -22,37 +22,37 @@ mergeInto(LibraryManager.library, {
         // { bytes: Uint8Array, time: performance.now() on arrival, the
         // clock of emscripten_get_now }, oldest first
         pending: [],
-        wake: null,  // the waiting read's continuation, while one waits
+        wake: null, // the waiting read's continuation, while one waits
         encoder: null,
     },
     $WebInput__postset:
         'Module["typed"] = function(text) {' +
-        '    if (!WebInput.encoder) WebInput.encoder = new TextEncoder();' +
-        '    WebInput.pending.push({ bytes: WebInput.encoder.encode(text), time: performance.now() });' +
-        '    if (WebInput.wake) WebInput.wake();' +
-        '};',
+        "    if (!WebInput.encoder) WebInput.encoder = new TextEncoder();" +
+        "    WebInput.pending.push({ bytes: WebInput.encoder.encode(text), time: performance.now() });" +
+        "    if (WebInput.wake) WebInput.wake();" +
+        "};",
 
-    qv_web_window__deps: ['$WebInput'],
-    qv_web_window: function(columns, rows) {
-        HEAPU32[columns >> 2] = Module['terminal'].cols;
-        HEAPU32[rows >> 2] = Module['terminal'].rows;
+    qv_web_window__deps: ["$WebInput"],
+    qv_web_window: function (columns, rows) {
+        HEAPU32[columns >> 2] = Module["terminal"].cols;
+        HEAPU32[rows >> 2] = Module["terminal"].rows;
     },
 
     // A copy: the terminal parses what it is given later, in its own time.
-    qv_web_send: function(bytes, count) {
-        Module['terminal'].write(HEAPU8.slice(bytes, bytes + count));
+    qv_web_send: function (bytes, count) {
+        Module["terminal"].write(HEAPU8.slice(bytes, bytes + count));
     },
 
     // The module's bytes, read as WebAssembly is encoded.
     $WasmBytes: {
-        bytes: function() {
-            return new Uint8Array(Module['wasmBinary']);
+        bytes: function () {
+            return new Uint8Array(Module["wasmBinary"]);
         },
         // An unsigned LEB128 number at the offset: its value, and the
         // offset after it.
-        unsignedLeb128: function(bytes, offset) {
+        unsignedLeb128: function (bytes, offset) {
             var value = 0;
-            for (var scale = 1;; scale *= 128) {
+            for (var scale = 1; ; scale *= 128) {
                 var byte = bytes[offset++];
                 value += (byte & 0x7f) * scale;
                 if (byte < 0x80) {
@@ -60,43 +60,121 @@ mergeInto(LibraryManager.library, {
                 }
             }
         },
+        // The sections of the module: { id: { start, end } } of the
+        // contents of each known section (the custom ones left out).
+        sections: function (bytes) {
+            var found = {};
+            var offset = 8; // past the magic number and the version
+            while (offset < bytes.length) {
+                var id = bytes[offset];
+                var size = WasmBytes.unsignedLeb128(bytes, offset + 1);
+                if (id !== 0) {
+                    found[id] = { start: size.end, end: size.end + size.value };
+                }
+                offset = size.end + size.value;
+            }
+            return found;
+        },
+        // How many of the module's functions are imported: they come first
+        // in the numbering of functions, before those of the code section.
+        importedFunctions: function (bytes, imports) {
+            if (!imports) {
+                return 0;
+            }
+            var count = WasmBytes.unsignedLeb128(bytes, imports.start);
+            var offset = count.end;
+            var functions = 0;
+            for (var i = 0; i < count.value; ++i) {
+                for (var name = 0; name < 2; ++name) {
+                    // module, then field
+                    var length = WasmBytes.unsignedLeb128(bytes, offset);
+                    offset = length.end + length.value;
+                }
+                var kind = bytes[offset++];
+                if (kind === 0) {
+                    // a function: its type's index
+                    functions += 1;
+                    offset = WasmBytes.unsignedLeb128(bytes, offset).end;
+                } else if (kind === 1) {
+                    // a table: its element type, limits
+                    offset = WasmBytes.limitsEnd(bytes, offset + 1);
+                } else if (kind === 2) {
+                    // a memory: its limits
+                    offset = WasmBytes.limitsEnd(bytes, offset);
+                } else {
+                    // a global: its value type and mutability
+                    offset += 2;
+                }
+            }
+            return functions;
+        },
+        limitsEnd: function (bytes, offset) {
+            var flags = bytes[offset];
+            offset = WasmBytes.unsignedLeb128(bytes, offset + 1).end;
+            return flags & 1 ? WasmBytes.unsignedLeb128(bytes, offset).end : offset;
+        },
+        // Where the body of the function of that index starts (its local
+        // declarations, after the body's size), or 0 for no such body.
+        functionBody: function (bytes, index) {
+            var sections = WasmBytes.sections(bytes);
+            var code = sections[10];
+            var body = index - WasmBytes.importedFunctions(bytes, sections[2]);
+            if (!code || body < 0) {
+                return 0;
+            }
+            var count = WasmBytes.unsignedLeb128(bytes, code.start);
+            var offset = count.end;
+            for (var i = 0; i < count.value; ++i) {
+                var size = WasmBytes.unsignedLeb128(bytes, offset);
+                if (i === body) {
+                    return size.end;
+                }
+                offset = size.end + size.value;
+            }
+            return 0;
+        },
     },
 
     // Where the contents of the code section start in the module's bytes:
     // the DWARF of the build counts code addresses from there.
-    qv_web_code_start__deps: ['$WasmBytes'],
-    qv_web_code_start: function() {
-        var bytes = WasmBytes.bytes();
-        var offset = 8; // past the magic number and the version
-        while (offset < bytes.length) {
-            var id = bytes[offset];
-            var size = WasmBytes.unsignedLeb128(bytes, offset + 1);
-            if (id === 10) {
-                return size.end;
-            }
-            offset = size.end + size.value;
-        }
-        return 0;
+    qv_web_code_start__deps: ["$WasmBytes"],
+    qv_web_code_start: function () {
+        var code = WasmBytes.sections(WasmBytes.bytes())[10];
+        return code ? code.start : 0;
+    },
+    qv_web_code_end__deps: ["$WasmBytes"],
+    qv_web_code_end: function () {
+        var code = WasmBytes.sections(WasmBytes.bytes())[10];
+        return code ? code.end : 0;
     },
 
-    // __builtin_return_address, in the module's bytes. The engine names a
-    // calling frame by the offset of its call instruction; the return
-    // address is where that instruction ends, as the stop expects of a
-    // return address on every platform.
-    emscripten_return_address__deps: ['$WasmBytes'],
-    emscripten_return_address: function(level) {
-        var frames = new Error().stack.split('\n');
-        if (frames[0] == 'Error') {
+    // __builtin_return_address, in the module's bytes, or 0 where the
+    // engine names no calling frame. Chromium and Firefox name a calling
+    // frame by its function and the offset of its call instruction; the
+    // return address is where that instruction ends, as the stop expects
+    // of a return address on every platform. WebKit names the function
+    // alone: the place is then two bytes into that function's body, which
+    // the stop's step back into the call keeps inside the body, so that
+    // the place still names the function that called.
+    emscripten_return_address__deps: ["$WasmBytes"],
+    emscripten_return_address: function (level) {
+        var frames = new Error().stack.split("\n");
+        if (frames[0] == "Error") {
             frames.shift();
         }
         // Past this function and the one that asks; the engines write a
-        // frame of WebAssembly as ...wasm-function[INDEX]:0xOFFSET.
-        var frame = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frames[level + 2]);
+        // frame of WebAssembly as ...wasm-function[INDEX]:0xOFFSET, or
+        // ...wasm-function[INDEX] alone.
+        var frame = /\bwasm-function\[(\d+)\](?::(0x[0-9a-f]+))?/.exec(frames[level + 2] || "");
         if (!frame) {
             return 0;
         }
-        var call = Number(frame[1]);
         var bytes = WasmBytes.bytes();
+        if (frame[2] === undefined) {
+            var body = WasmBytes.functionBody(bytes, Number(frame[1]));
+            return body === 0 ? 0 : body + 2;
+        }
+        var call = Number(frame[2]);
         var CALL = 0x10;
         var CALL_INDIRECT = 0x11;
         if (bytes[call] === CALL) {
@@ -109,8 +187,8 @@ mergeInto(LibraryManager.library, {
         return call + 1;
     },
 
-    qv_web_read__deps: ['$WebInput'],
-    qv_web_read: function(buffer, capacity, timeoutMs, arrival) {
+    qv_web_read__deps: ["$WebInput"],
+    qv_web_read: function (buffer, capacity, timeoutMs, arrival) {
         function give() {
             var oldest = WebInput.pending[0];
             var count = Math.min(capacity, oldest.bytes.length);
@@ -123,7 +201,7 @@ mergeInto(LibraryManager.library, {
             }
             return count;
         }
-        return Asyncify.handleSleep(function(wakeUp) {
+        return Asyncify.handleSleep(function (wakeUp) {
             if (WebInput.pending.length > 0) {
                 wakeUp(give());
                 return;
@@ -138,14 +216,14 @@ mergeInto(LibraryManager.library, {
                     if (thrown instanceof ExitStatus) {
                         return;
                     }
-                    if (!Module['onFailure']) {
+                    if (!Module["onFailure"]) {
                         throw thrown;
                     }
-                    Module['onFailure'](thrown);
+                    Module["onFailure"](thrown);
                 }
             }
             var timer = null;
-            WebInput.wake = function() {
+            WebInput.wake = function () {
                 WebInput.wake = null;
                 if (timer !== null) {
                     clearTimeout(timer);
@@ -153,13 +231,13 @@ mergeInto(LibraryManager.library, {
                 resume(give());
             };
             if (timeoutMs >= 0) {
-                timer = setTimeout(function() {
+                timer = setTimeout(function () {
                     WebInput.wake = null;
                     resume(0);
                 }, timeoutMs);
             }
-            if (Module['onWait']) {
-                Module['onWait']();
+            if (Module["onWait"]) {
+                Module["onWait"]();
             }
         });
     },

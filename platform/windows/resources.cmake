@@ -21,6 +21,8 @@ function(qv_add_windows_resources target)
         VERBATIM)
 
     set(QV_ICON_FILE ${icon})
+    # The installer's icon too.
+    set_property(GLOBAL PROPERTY QV_WINDOWS_ICON ${icon})
     set(QV_VERSION_DOTS
         "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
     set(QV_VERSION_COMMAS

@@ -729,7 +729,10 @@ def stdin_closed_or_unreadable(program):
             ("the terminal, from the background (EIO)",
              "set -m\ntrap '' TTIN\n{program} &\nwait $!", False)):
         pane = Pane(program.command, command=command, reporter=reporter)
-        pane.wait_for_text(report_start(100))
+        try:
+            pane.wait_for_text(report_start(100))
+        except Failure as failure:
+            raise Failure(f"standard input {what}: {failure}") from None
         status = pane.ending() if reporter else f"exit {pane.shell_status()}"
         expect_equal(status, "exit 100", f"how the program ended, standard input {what}")
         outcomes.append(what)

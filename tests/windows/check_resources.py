@@ -18,6 +18,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 import harness
+from licence import copyright_line
 
 VERSION = (1, 0, 1, 0)
 STRING_TABLE = "041004E4"  # Italian, Windows-1252
@@ -57,13 +58,6 @@ def resource(program, kind, raw, name=None):
     return subprocess.run(command, check=True, capture_output=True).stdout
 
 
-def copyright_line():
-    """The licence's "Copyright (c) YEARS HOLDER" line, and its holder."""
-    with open(harness.environment("QV_LICENSE"), encoding="utf-8") as licence:
-        lines = [line.rstrip("\n") for line in licence if line.startswith("Copyright ")]
-    found = re.fullmatch(r"Copyright \(c\) [0-9]+(?:-[0-9]+)? (.+)", lines[0]) if lines else None
-    harness.check(len(lines) == 1 and found, f"the licence's copyright lines: {lines}")
-    return lines[0], found.group(1)
 
 
 def align4(offset):

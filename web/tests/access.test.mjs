@@ -9,6 +9,7 @@ import { createRequire } from "node:module";
 import {
     assert,
     BANNER,
+    chromiumOnly,
     closing,
     dateEntry,
     exitStatus,
@@ -52,7 +53,7 @@ function transcript(page) {
 }
 
 suite("accessibility", (shared) => {
-    it("holds the prompts and the result in the accessibility tree after a whole run", async () => {
+    it("reads every line and prompt of a whole run once into the live log", async () => {
         const { page } = await openProgram(shared.browser, shared.server);
         await expectScreen(page, BANNER);
         for (const line of ["4", "15", "10", "1582"]) {
@@ -67,8 +68,10 @@ suite("accessibility", (shared) => {
             TEXT.closing_prompt,
         );
 
-        // Each line once, the prompts apart from what was typed at them.
-        const banner = BANNER.map((line) => line.trim()).filter((line) => line !== "");
+        // Each line once, the prompts apart from what was typed at them;
+        // not the banner's borders, which have nothing to say.
+        const banner = BANNER.map((line) => line.trim()).filter((line) => !/^[-| ]*$/.test(line));
+        assert.equal(banner.length, 4);
         assert.deepEqual(await transcript(page), [
             ...banner,
             "4",
@@ -82,32 +85,80 @@ suite("accessibility", (shared) => {
             TEXT.closing_prompt,
         ]);
 
-        const nodes = await accessibilityNodes(page);
-        const names = nodes.map((node) => node.name);
-        for (const text of [TEXT.day_prompt, TEXT.month_prompt, TEXT.year_prompt, TEXT.result_label + TEXT.friday]) {
-            assert.ok(names.some((name) => name.includes(text.trim())), `no "${text.trim()}" in the tree`);
-        }
-        assert.ok(nodes.some((node) => node.role === "log"), "no live log");
-        assert.ok(
-            nodes.some((node) => node.role === "status" && node.text.includes("Programma terminato (codice 0)")),
-            "the status line is not a status",
-        );
-        const input = nodes.find((node) => node.role === "textbox");
-        assert.match(input.name, /^Terminale del programma/);
         const live = await page.$eval("#trascrizione", (element) => element.getAttribute("aria-live"));
         assert.equal(live, "polite");
     });
 
-    it("announces the stop report when a run ends in a stop", async () => {
+    it(
+        "gives the prompts, the result, the log, the status and the input their roles in Chromium's accessibility tree",
+        chromiumOnly("the accessibility tree is read over Chromium's DevTools protocol"),
+        async () => {
+            const { page } = await openProgram(shared.browser, shared.server);
+            await expectScreen(page, BANNER);
+            for (const line of ["4", "15", "10", "1582"]) {
+                await typeLine(page, line);
+            }
+            await type(page, ["Enter"]);
+            assert.equal((await exitStatus(page)).code, 0);
+            const nodes = await accessibilityNodes(page);
+            const names = nodes.map((node) => node.name);
+            for (const text of [
+                TEXT.day_prompt,
+                TEXT.month_prompt,
+                TEXT.year_prompt,
+                TEXT.result_label + TEXT.friday,
+            ]) {
+                assert.ok(
+                    names.some((name) => name.includes(text.trim())),
+                    `no "${text.trim()}" in the tree`,
+                );
+            }
+            assert.ok(
+                nodes.some((node) => node.role === "log"),
+                "no live log",
+            );
+            assert.ok(
+                nodes.some((node) => node.role === "status" && node.text.includes("Programma terminato (codice 0)")),
+                "the status line is not a status",
+            );
+            const input = nodes.find((node) => node.role === "textbox");
+            assert.match(input.name, /^Terminale del programma/);
+        },
+    );
+
+    it("announces a stop's report, in English, before the status that follows it", async () => {
         const { page } = await openProgram(shared.browser, shared.server);
         await expectScreen(page, BANNER);
+        // What reaches the live log and the status, in order.
+        await page.evaluate(() => {
+            window.announced = [];
+            const log = document.getElementById("trascrizione");
+            const status = document.getElementById("stato");
+            new MutationObserver((changes) => {
+                for (const change of changes) {
+                    const node = change.target === status ? status : change.addedNodes[0];
+                    if (node) {
+                        window.announced.push({ text: node.textContent, lang: node.lang });
+                    }
+                }
+            }).observe(log, { childList: true });
+            new MutationObserver(() => window.announced.push({ text: status.textContent, lang: "" })).observe(status, {
+                childList: true,
+                characterData: true,
+                subtree: true,
+            });
+        });
         await typeLine(page, "abc");
         assert.equal((await exitStatus(page)).code, 106);
-        await page.waitForFunction(
-            (start) => [...document.querySelectorAll("#trascrizione p")].some((p) => p.textContent.startsWith(start)),
-            { timeout: 5000 },
-            TEXT.report_start,
-        );
+        const announced = await page.evaluate(() => window.announced);
+        const place = announced.find((line) => line.text.startsWith(TEXT.report_start))?.text.slice(-8);
+        assert.ok(place, JSON.stringify(announced));
+        assert.deepEqual(announced.slice(-4), [
+            { text: "abc", lang: "" },
+            { text: TEXT.report_start + "106" + TEXT.report_place + place, lang: "en" },
+            { text: TEXT.report_second_line.trim() + place, lang: "en" },
+            { text: "Programma terminato per errore di esecuzione (codice 106)", lang: "" },
+        ]);
     });
 
     const states = [

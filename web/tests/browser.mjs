@@ -1,18 +1,16 @@
 // What the browser tests share: a static server for the site on
-// 127.0.0.1, headless Chromium driven by puppeteer-core, the program's
+// 127.0.0.1, the browser engine of the run (engines.mjs), the program's
 // screen read back from the xterm.js terminal's buffer, and the program's
 // texts and dialogue runs (fixtures.mjs). Every test file opens with one
 // import from here and one suite() for its tests.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 
-import puppeteer from "puppeteer-core";
+import { openEngine } from "./engines.mjs";
 
 import { TEXT } from "./fixtures.mjs";
 
@@ -32,6 +30,7 @@ export const CONTENT_TYPES = {
     ".wasm": "application/wasm",
     ".woff2": "font/woff2",
     ".svg": "image/svg+xml",
+    ".png": "image/png",
     ".webmanifest": "application/manifest+json",
     ".txt": "text/plain; charset=utf-8",
 };
@@ -39,15 +38,38 @@ export const CONTENT_TYPES = {
 // The program's texts and dialogue runs, from their reader.
 export { BANNER, INFO_PAGE, RUNS, TEXT } from "./fixtures.mjs";
 
+// How the server answers for a file of a case: not at all, 404, a cut
+// connection, or other bytes.
+export const ANSWERS = {
+    never: () => {},
+    notFound: (request, response) => response.writeHead(404, { "Content-Type": "text/plain" }).end(),
+    cut: (request) => request.socket.destroy(),
+    bytes: (type, body) => (request, response) => response.writeHead(200, { "Content-Type": type }).end(body),
+};
+
 // A static server for a site folder, as a plain web server serves one: the
 // .br or .gz beside a file when the browser takes it. Every request's path
-// is kept in served.
+// is kept in served, and with the bytes of the body sent for it in sent. A case (server.at({ answers, first })) is the site
+// under a folder of its own, /case-N/, where some files may be answered
+// otherwise (answers: { name: one of ANSWERS }) and the page may run a
+// script of the test's before its own (first): the same in every engine,
+// and no cache can hold one case's files for another.
 export function serveSite(site = SITE, port = 0) {
     const served = [];
+    const sent = [];
     const sockets = new Set();
+    const cases = [];
     const server = http.createServer((request, response) => {
-        const name = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
-        served.push(name);
+        const address = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+        served.push(address);
+        const inCase = address.match(/^\/case-(\d+)(\/.*)$/);
+        const { answers = {}, first } = (inCase && cases[Number(inCase[1])]) || {};
+        const name = inCase ? inCase[2] : address;
+        const answer = answers[name.slice(1)];
+        if (answer) {
+            answer(request, response);
+            return;
+        }
         const file = path.join(site, name === "/" ? "index.html" : name);
         if (!file.startsWith(site + path.sep) || !fs.existsSync(file)) {
             response.writeHead(404).end();
@@ -56,16 +78,26 @@ export function serveSite(site = SITE, port = 0) {
         const type = CONTENT_TYPES[path.extname(file)] ?? "application/octet-stream";
         const accepted = request.headers["accept-encoding"] ?? "";
         const headers = { "Content-Type": type, "Cache-Control": "no-cache" };
+        if (first && file.endsWith(".html")) {
+            const page = fs.readFileSync(file, "utf8").replace("<head>", `<head><script>${first}</script>`);
+            response.writeHead(200, headers).end(page);
+            return;
+        }
         let body = file;
-        for (const [encoding, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+        for (const [encoding, suffix] of [
+            ["br", ".br"],
+            ["gzip", ".gz"],
+        ]) {
             if (accepted.includes(encoding) && fs.existsSync(file + suffix)) {
                 headers["Content-Encoding"] = encoding;
                 body = file + suffix;
                 break;
             }
         }
+        const data = fs.readFileSync(body);
+        sent.push({ name, bytes: data.length });
         response.writeHead(200, headers);
-        response.end(fs.readFileSync(body));
+        response.end(data);
     });
     server.on("connection", (socket) => {
         sockets.add(socket);
@@ -73,9 +105,15 @@ export function serveSite(site = SITE, port = 0) {
     });
     return new Promise((resolve) => {
         server.listen(port, "127.0.0.1", () => {
+            const url = `http://127.0.0.1:${server.address().port}/`;
             resolve({
-                url: `http://127.0.0.1:${server.address().port}/`,
+                url,
                 served,
+                sent,
+                at: (answers) => {
+                    cases.push(answers);
+                    return `${url}case-${cases.length - 1}/`;
+                },
                 // Ends every connection too: the site is gone at once.
                 close: () =>
                     new Promise((done) => {
@@ -89,61 +127,44 @@ export function serveSite(site = SITE, port = 0) {
     });
 }
 
-function chromiumPath() {
-    if (process.env.QV_CHROMIUM) {
-        return process.env.QV_CHROMIUM;
-    }
-    return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], {
-        encoding: "utf8",
-    }).trim();
+// The engine of this run of the tests (QV_ENGINE: chromium, firefox or
+// webkit), named on every suite.
+export const ENGINE = process.env.QV_ENGINE ?? "chromium";
+
+export function openBrowser() {
+    return openEngine(ENGINE);
 }
 
-export async function openBrowser() {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "qv-chromium-"));
-    const args = [
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-    ];
-    // Chromium's sandbox refuses to start as root; users are not root.
-    if (process.getuid?.() === 0) {
-        args.push("--no-sandbox");
-    }
-    const browser = await puppeteer.launch({
-        executablePath: chromiumPath(),
-        headless: true,
-        userDataDir: profile,
-        args,
-    });
-    return {
-        browser,
-        close: async () => {
-            await browser.close();
-            fs.rmSync(profile, { recursive: true, force: true });
-        },
-    };
+// A test's options where some engines cannot do it: skipped there, with
+// the reason, and run everywhere else.
+export function skipIn(engines, reason) {
+    return engines.includes(ENGINE) ? { skip: `${ENGINE}: ${reason}` } : {};
+}
+
+// Where only Chromium's DevTools protocol can measure or emulate a case.
+export function chromiumOnly(reason) {
+    return skipIn(["firefox", "webkit"], reason);
 }
 
 export const DESKTOP = { width: 1000, height: 760 };
 
 // A tab on the page, not waiting for the program: the window size of the
 // browser (DESKTOP by default), the terminal's size asked in the address
-// (size.cols, size.rows), and a function to run on the tab before the page
-// loads. requests lists every address the tab asked for.
-export async function openTab(browser, server, { size = {}, viewport = DESKTOP, prepare } = {}) {
+// (size.cols, size.rows), the server's answers for the case and a script
+// run before the page's own (see serveSite). requests lists every address
+// the tab asked for, errors the page's uncaught exceptions (both empty in
+// WebKit, whose WebDriver reports neither).
+export async function openTab(browser, server, { size = {}, viewport = DESKTOP, answers, first } = {}) {
     const page = await browser.newPage();
     await page.setViewport(viewport);
     const requests = [];
     page.on("request", (request) => requests.push(request.url()));
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
-    await prepare?.(page);
     const query = size.cols ? `?cols=${size.cols}&rows=${size.rows}` : "";
+    const base = answers || first ? server.at({ answers, first }) : server.url;
     // Not waiting for the load event: a file that never comes holds it.
-    await page.goto(server.url + query, { waitUntil: "domcontentloaded" });
+    await page.goto(base + query, { waitUntil: "domcontentloaded" });
     return { page, requests, errors };
 }
 
@@ -164,7 +185,12 @@ export function readScreen(page) {
         const buffer = terminal.buffer.active;
         const rows = [];
         for (let y = 0; y < terminal.rows; ++y) {
-            rows.push(buffer.getLine(buffer.baseY + y).translateToString(true).replace(/ +$/, ""));
+            rows.push(
+                buffer
+                    .getLine(buffer.baseY + y)
+                    .translateToString(true)
+                    .replace(/ +$/, ""),
+            );
         }
         return { rows, cursor: { column: buffer.cursorX + 1, row: buffer.cursorY + 1 } };
     });
@@ -249,7 +275,7 @@ export function windowOf(lines, columns, rows) {
 // site, handed to define as { browser, server } once they are open.
 export function suite(name, define) {
     const shared = {};
-    describe(name, () => {
+    describe(`${name} [${ENGINE}]`, () => {
         before(async () => {
             shared.server = await serveSite();
             Object.assign(shared, await openBrowser());

@@ -2,8 +2,24 @@
 // program makes it: each dialogue run of tests/screens/runs.txt, cell by
 // cell with the cursor, and its end; and the line editor's keys.
 
-import { assert, BANNER, closing, dateEntry, DEADLINE_MS, exitStatus, expectScreen, it, openProgram, readScreen, RUNS, suite, TEXT, type, typeLine, windowOf } from "./browser.mjs";
-
+import {
+    assert,
+    BANNER,
+    closing,
+    dateEntry,
+    DEADLINE_MS,
+    exitStatus,
+    expectScreen,
+    it,
+    openProgram,
+    readScreen,
+    RUNS,
+    suite,
+    TEXT,
+    type,
+    typeLine,
+    windowOf,
+} from "./browser.mjs";
 
 async function start(size) {
     const { page, errors } = await openProgram(shared.browser, shared.server, size);
@@ -23,7 +39,12 @@ async function reportPlace(page, status) {
         const terminal = window.quorbistelmaventuro.terminal;
         const buffer = terminal.buffer.active;
         for (let y = 0; y < terminal.rows; ++y) {
-            if (buffer.getLine(buffer.baseY + y).translateToString(true).startsWith(start)) {
+            if (
+                buffer
+                    .getLine(buffer.baseY + y)
+                    .translateToString(true)
+                    .startsWith(start)
+            ) {
                 return true;
             }
         }

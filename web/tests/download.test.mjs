@@ -1,15 +1,37 @@
 // A small download: the site's files with their sizes raw and with gzip -9
 // (printed; the totals gated), each file mode 0644 with a .gz and a .br
 // beside it where it compresses, no reference to a file not shipped, a
-// loader without comments; and the time to the first prompt from a cold
-// cache under Chrome's "Fast 4G" throttle (printed).
+// loader without comments; the first visit fetching each file once, the
+// bytes counted at the server; and, in Chromium, the time to the first
+// prompt from a cold cache under Chrome's "Fast 4G" throttle, the layout
+// shift on a desktop and on a phone, and Lighthouse's mobile performance
+// score (all printed, the last two gated).
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 
+import lighthouse from "lighthouse";
 import { PredefinedNetworkConditions } from "puppeteer-core";
 
-import { assert, DEADLINE_MS, it, SITE, suite } from "./browser.mjs";
+import {
+    assert,
+    BANNER,
+    chromiumOnly,
+    DEADLINE_MS,
+    expectScreen,
+    it,
+    openBrowser,
+    serveSite,
+    SITE,
+    skipIn,
+    suite,
+} from "./browser.mjs";
+
+// The bytes a first visit may cost the server, against what the page needs.
+const FIRST_VISIT_LIMIT = 1.05;
+const LAYOUT_SHIFT_LIMIT = 0.02;
+const LIGHTHOUSE_LIMIT = 95;
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 
 const GZIP_LIMIT = 200 * 1000;
 const RAW_LIMIT = 700 * 1000;
@@ -30,8 +52,14 @@ function siteFiles() {
         });
 }
 
+// The site's files are the same whatever engine opens them.
+const SITE_CHECKS = skipIn(
+    ["firefox", "webkit"],
+    "the site's files are the same in every engine: Chromium's run checks them",
+);
+
 suite("download", (shared) => {
-    it("stays within 200 kB with gzip -9 and 700 kB raw", () => {
+    it("stays within 200 kB with gzip -9 and 700 kB raw", SITE_CHECKS, () => {
         const files = siteFiles();
         const total = { raw: 0, gzip: 0 };
         console.log("file                          raw     gzip -9");
@@ -45,7 +73,7 @@ suite("download", (shared) => {
         assert.ok(total.raw <= RAW_LIMIT, `${total.raw} bytes raw`);
     });
 
-    it("ships each file mode 0644, with a .gz and a .br of it where it compresses", () => {
+    it("ships each file mode 0644, with a .gz and a .br of it where it compresses", SITE_CHECKS, () => {
         for (const { name, data } of siteFiles()) {
             const mode = fs.statSync(path.join(SITE, name)).mode & 0o777;
             assert.equal(mode.toString(8), "644", name);
@@ -61,7 +89,7 @@ suite("download", (shared) => {
         }
     });
 
-    it("refers to no file it does not ship, and ships the loader without comments", () => {
+    it("refers to no file it does not ship, and ships the loader without comments", SITE_CHECKS, () => {
         const shipped = new Set(fs.readdirSync(SITE));
         for (const { name, data } of siteFiles().filter((file) => /\.(js|css|html)$/.test(file.name))) {
             const text = data.toString("utf8");
@@ -84,26 +112,143 @@ suite("download", (shared) => {
         assert.ok(!module.includes("external_debug_info"), "the .wasm points at its debug file");
     });
 
-    it("shows the first prompt from a cold cache under Fast 4G", async () => {
-        const context = await shared.browser.createBrowserContext();
+    // WebKit's automation session keeps no HTTP cache: there even the
+    // page's preload of the .wasm and its fetch of it are two downloads.
+    const httpCache = skipIn(["webkit"], "its automation session has no HTTP cache to keep the page's files in");
+
+    it("fetches each file once on the first visit, the service worker's copies included", httpCache, async () => {
+        // A browser of its own: nothing cached, no worker yet.
+        const server = await serveSite();
+        const { browser, close } = await openBrowser();
         try {
-            const page = await context.newPage();
-            await page.setCacheEnabled(false);
-            await page.emulateNetworkConditions(PredefinedNetworkConditions["Fast 4G"]);
-            await page.goto(shared.server.url);
-            await page.waitForFunction(() => window.quorbistelmaventuro?.firstPromptMs !== null, {
-                timeout: DEADLINE_MS,
-            });
-            const firstPromptMs = await page.evaluate(() => window.quorbistelmaventuro.firstPromptMs);
-            const transferred = await page.evaluate(() =>
-                performance.getEntriesByType("resource").reduce((sum, entry) => sum + entry.transferSize, 0),
+            const page = await browser.newPage();
+            await page.goto(server.url);
+            await page.waitForFunction(() => window.quorbistelmaventuro?.runs >= 1, { timeout: DEADLINE_MS });
+            await expectScreen(page, BANNER);
+            // The worker has kept every file once it controls the page.
+            await page.waitForFunction(
+                async () => (await navigator.serviceWorker.ready) && (await caches.keys()).length === 1,
+                { timeout: DEADLINE_MS },
             );
+            const cached = await page.evaluate(
+                async () => (await (await caches.open((await caches.keys())[0])).keys()).length,
+            );
+            const worker = fs.readFileSync(path.join(SITE, "sw.js"), "utf8");
+            assert.equal(cached, JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).length);
+            const sent = server.sent.reduce((sum, { bytes }) => sum + bytes, 0);
+            const needed = new Map(server.sent.map(({ name, bytes }) => [name === "/" ? "/index.html" : name, bytes]));
+            const neededBytes = [...needed.values()].reduce((sum, bytes) => sum + bytes, 0);
             console.log(
-                `first prompt under Fast 4G from a cold cache: ${firstPromptMs.toFixed(0)} ms after navigation ` +
-                    `(target ${FIRST_PROMPT_TARGET_MS} ms), ${transferred} bytes transferred besides the page`,
+                `first visit: the server sent ${sent} bytes in ${server.sent.length} responses ` +
+                    `for ${needed.size} files of ${neededBytes} bytes (${(sent / neededBytes).toFixed(3)} times)`,
             );
+            assert.ok(sent <= FIRST_VISIT_LIMIT * neededBytes, `${sent} bytes sent for ${neededBytes}`);
         } finally {
-            await context.close();
+            await close();
+            await server.close();
         }
     });
+
+    it(
+        "shows the first prompt from a cold cache under Fast 4G",
+        chromiumOnly("network throttling is Chromium's DevTools protocol"),
+        async () => {
+            const context = await shared.browser.createBrowserContext();
+            try {
+                const page = await context.newPage();
+                await page.setCacheEnabled(false);
+                await page.emulateNetworkConditions(PredefinedNetworkConditions["Fast 4G"]);
+                await page.goto(shared.server.url);
+                await page.waitForFunction(() => window.quorbistelmaventuro?.firstPromptMs !== null, {
+                    timeout: DEADLINE_MS,
+                });
+                const firstPromptMs = await page.evaluate(() => window.quorbistelmaventuro.firstPromptMs);
+                const transferred = await page.evaluate(() =>
+                    performance.getEntriesByType("resource").reduce((sum, entry) => sum + entry.transferSize, 0),
+                );
+                console.log(
+                    `first prompt under Fast 4G from a cold cache: ${firstPromptMs.toFixed(0)} ms after navigation ` +
+                        `(target ${FIRST_PROMPT_TARGET_MS} ms), ${transferred} bytes transferred besides the page`,
+                );
+            } finally {
+                await context.close();
+            }
+        },
+    );
+
+    // The layout shift of a first visit from a cold cache, until the
+    // first prompt stands in the terminal and a moment after.
+    const shiftCases = [
+        { name: "a desktop", viewport: { width: 1280, height: 800 } },
+        { name: "a phone", viewport: PHONE },
+    ];
+    for (const { name, viewport } of shiftCases) {
+        it(
+            `keeps its layout from the first paint on ${name}`,
+            chromiumOnly("layout shifts are reported by Chromium alone"),
+            async () => {
+                const context = await shared.browser.createBrowserContext();
+                try {
+                    const page = await context.newPage();
+                    await page.setViewport(viewport);
+                    await page.setCacheEnabled(false);
+                    await page.emulateNetworkConditions(PredefinedNetworkConditions["Fast 4G"]);
+                    await page.evaluateOnNewDocument(() => {
+                        window.layoutShift = 0;
+                        new PerformanceObserver((entries) => {
+                            for (const entry of entries.getEntries()) {
+                                window.layoutShift += entry.hadRecentInput ? 0 : entry.value;
+                            }
+                        }).observe({ type: "layout-shift", buffered: true });
+                    });
+                    await page.goto(shared.server.url);
+                    await page.waitForFunction(() => window.quorbistelmaventuro?.firstPromptMs !== null, {
+                        timeout: DEADLINE_MS,
+                    });
+                    // Two frames after the prompt: any shift it caused is recorded.
+                    const shift = await page.evaluate(
+                        () =>
+                            new Promise((done) =>
+                                requestAnimationFrame(() => requestAnimationFrame(() => done(window.layoutShift))),
+                            ),
+                    );
+                    console.log(
+                        `cumulative layout shift on ${name}: ${shift.toFixed(4)} (limit ${LAYOUT_SHIFT_LIMIT})`,
+                    );
+                    assert.ok(shift <= LAYOUT_SHIFT_LIMIT, `a layout shift of ${shift}`);
+                } finally {
+                    await context.close();
+                }
+            },
+        );
+    }
+
+    it(
+        "scores at least 95 in Lighthouse's mobile performance",
+        chromiumOnly("Lighthouse drives Chromium"),
+        async () => {
+            const context = await shared.browser.createBrowserContext();
+            try {
+                const page = await context.newPage();
+                const { lhr } = await lighthouse(
+                    shared.server.url,
+                    { output: "json", logLevel: "error", onlyCategories: ["performance"], formFactor: "mobile" },
+                    undefined,
+                    page,
+                );
+                const score = Math.round(lhr.categories.performance.score * 100);
+                const metric = (id) => lhr.audits[id].displayValue;
+                console.log(
+                    `Lighthouse mobile performance: ${score} (first contentful paint ${metric("first-contentful-paint")}, ` +
+                        `largest contentful paint ${metric("largest-contentful-paint")}, total blocking time ` +
+                        `${metric("total-blocking-time")}, cumulative layout shift ${metric("cumulative-layout-shift")}, ` +
+                        `speed index ${metric("speed-index")})`,
+                );
+                assert.deepEqual(lhr.runtimeError ?? null, null);
+                assert.ok(score >= LIGHTHOUSE_LIMIT, `a score of ${score}`);
+            } finally {
+                await context.close();
+            }
+        },
+    );
 });

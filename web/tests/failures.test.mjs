@@ -4,10 +4,13 @@
 // file, each file that does not come, a .wasm that does not compile, no
 // JavaScript. A font that does not come leaves a local one, and the
 // program runs; an exception during a run ends it with its own status,
-// and the button starts a clean run.
+// and the button starts a clean run. A page that cannot run says so across
+// its whole width, with no empty terminal and no help about one.
+import fs from "node:fs";
 import path from "node:path";
 
 import {
+    ANSWERS,
     assert,
     BANNER,
     DEADLINE_MS,
@@ -17,10 +20,36 @@ import {
     openProgram,
     openTab,
     SITE,
+    skipIn,
     suite,
     TEXT,
     typeLine,
 } from "./browser.mjs";
+
+const SCREENSHOTS = process.env.QV_SCREENSHOTS;
+
+// What a page that cannot run shows: how wide its status line is against
+// the room the page has, and whether the terminal's box and its help show.
+// A screenshot of it goes to QV_SCREENSHOTS as failure-NAME.png.
+async function expectFailureScreen(page, name) {
+    const shown = await page.evaluate(() => {
+        const shows = (id) => document.getElementById(id).getClientRects().length > 0;
+        const main = document.querySelector("main");
+        const style = getComputedStyle(main);
+        return {
+            statusWidth: document.getElementById("stato").getBoundingClientRect().width,
+            room: document.documentElement.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+            terminal: shows("terminale"),
+            help: shows("aiuto"),
+        };
+    });
+    assert.ok(shown.statusWidth >= shown.room - 1, `a status line ${shown.statusWidth} px wide of ${shown.room}`);
+    assert.deepEqual({ terminal: shown.terminal, help: shown.help }, { terminal: false, help: false });
+    if (SCREENSHOTS && name) {
+        fs.mkdirSync(SCREENSHOTS, { recursive: true });
+        await page.screenshot({ path: path.join(SCREENSHOTS, `failure-${name}.png`) });
+    }
+}
 
 // The page once it has given up: its status, the button, what it shows.
 async function givenUp(page) {
@@ -32,43 +61,26 @@ async function givenUp(page) {
     }));
 }
 
-// Answers the requests for one file of the site as the failure has it.
-function failRequests(name, answer) {
-    return async (page) => {
-        await page.setRequestInterception(true);
-        page.on("request", (request) => {
-            if (new URL(request.url()).pathname === "/" + name) {
-                answer(request);
-            } else {
-                request.continue();
-            }
-        });
-    };
-}
-
-const notFound = (request) => request.respond({ status: 404, contentType: "text/plain", body: "" });
-
 const FAILURES = [
     {
         name: "no WebAssembly",
-        prepare: (page) => page.evaluateOnNewDocument(() => delete window.WebAssembly),
+        screenshot: "no-webassembly",
+        first: "delete window.WebAssembly;",
         says: /non esegue WebAssembly.*browser aggiornato/,
     },
     ...["quorbistelmaventuro.wasm", "quorbistelmaventuro.js", "xterm.js"].map((name) => ({
         name: `${name} not found`,
-        prepare: failRequests(name, notFound),
+        answers: { [name]: ANSWERS.notFound },
         says: new RegExp(`Impossibile caricare ${name.replace(".", "\\.")}.*ricarica la pagina`),
     })),
     {
         name: "the connection lost on the .wasm",
-        prepare: failRequests("quorbistelmaventuro.wasm", (request) => request.abort("connectionreset")),
+        answers: { "quorbistelmaventuro.wasm": ANSWERS.cut },
         says: /Impossibile caricare quorbistelmaventuro\.wasm \(connessione non riuscita\)/,
     },
     {
         name: "a .wasm that does not compile",
-        prepare: failRequests("quorbistelmaventuro.wasm", (request) =>
-            request.respond({ status: 200, contentType: "application/wasm", body: "\0asm not a module" }),
-        ),
+        answers: { "quorbistelmaventuro.wasm": ANSWERS.bytes("application/wasm", "\0asm not a module") },
         says: /quorbistelmaventuro\.wasm non è un programma WebAssembly valido.*ricarica la pagina/,
     },
 ];
@@ -76,12 +88,13 @@ const FAILURES = [
 suite("failures", (shared) => {
     for (const failure of FAILURES) {
         it(`says what to do with ${failure.name}, the button disabled`, async () => {
-            const { page } = await openTab(shared.browser, shared.server, { prepare: failure.prepare });
+            const { page } = await openTab(shared.browser, shared.server, failure);
             const shown = await givenUp(page);
             assert.match(shown.status, failure.says);
             assert.doesNotMatch(shown.status, /in esecuzione/);
             assert.equal(shown.disabled, true);
             assert.equal(shown.runs, 0);
+            await expectFailureScreen(page, failure.screenshot);
         });
     }
 
@@ -91,43 +104,62 @@ suite("failures", (shared) => {
         const shown = await givenUp(page);
         assert.match(shown.status, /aperta come file.*python3 -m http\.server.*nella cartella/);
         assert.equal(shown.disabled, true);
+        await expectFailureScreen(page);
     });
 
     it("says that page.js did not come", async () => {
-        const { page } = await openTab(shared.browser, shared.server, { prepare: failRequests("page.js", notFound) });
+        const { page } = await openTab(shared.browser, shared.server, { answers: { "page.js": ANSWERS.notFound } });
         await page.waitForFunction(() => document.getElementById("stato").textContent !== "", { timeout: DEADLINE_MS });
         const status = await page.$eval("#stato", (element) => element.textContent);
         assert.match(status, /Impossibile caricare page\.js.*ricarica la pagina/);
         assert.equal(await page.$eval("#nuova-esecuzione", (button) => button.disabled), true);
+        await expectFailureScreen(page);
     });
 
-    it("asks for JavaScript without it, and claims no loading", async () => {
-        const page = await shared.browser.newPage();
-        await page.setJavaScriptEnabled(false);
-        await page.goto(shared.server.url);
-        const shown = await page.evaluate(() => ({
-            text: document.body.innerText,
-            disabled: document.getElementById("nuova-esecuzione").disabled,
-        }));
-        assert.match(shown.text, /ha bisogno di JavaScript.*attiva JavaScript/);
-        assert.doesNotMatch(shown.text, /Caricamento|in esecuzione/);
-        assert.equal(shown.disabled, true);
-    });
+    it(
+        "asks for JavaScript without it, and claims no loading",
+        skipIn(["firefox", "webkit"], "its driver has no switch for JavaScript off"),
+        async () => {
+            const page = await shared.browser.newPage();
+            await page.setJavaScriptEnabled(false);
+            await page.goto(shared.server.url);
+            const shown = await page.evaluate(() => ({
+                text: document.body.innerText,
+                disabled: document.getElementById("nuova-esecuzione").disabled,
+            }));
+            assert.match(shown.text, /ha bisogno di JavaScript.*attiva JavaScript/);
+            assert.doesNotMatch(shown.text, /Caricamento|in esecuzione/);
+            assert.equal(shown.disabled, true);
+            await page.setViewport({ width: 1280, height: 800 });
+            await expectFailureScreen(page, "no-javascript");
+        },
+    );
 
     const fontFailures = [
-        { name: "does not come", answer: notFound },
-        { name: "never comes", answer: () => {} },
+        { name: "does not come", answer: ANSWERS.notFound },
+        // A file that never comes holds the page's load, and WebKit's
+        // driver runs no script on a page until it has loaded.
+        {
+            name: "never comes",
+            answer: ANSWERS.never,
+            skip: skipIn(["webkit"], "its driver reads no page that is still loading"),
+        },
     ];
-    for (const { name, answer } of fontFailures) {
-        it(`runs on a local monospace font when its own ${name}, and says so`, async () => {
+    for (const { name, answer, skip } of fontFailures) {
+        it(`runs on a local monospace font when its own ${name}, and says so`, skip ?? {}, async () => {
             await fallsBackToLocalFont(answer);
         });
     }
 
     async function fallsBackToLocalFont(answer) {
-        const { page } = await openProgram(shared.browser, shared.server, {}, {
-            prepare: failRequests("DejaVuSansMono.woff2", answer),
-        });
+        const { page } = await openProgram(
+            shared.browser,
+            shared.server,
+            {},
+            {
+                answers: { "DejaVuSansMono.woff2": answer },
+            },
+        );
         await expectScreen(page, BANNER);
         const shown = await page.evaluate(() => ({
             font: window.quorbistelmaventuro.terminal.options.fontFamily,

@@ -3,7 +3,21 @@
 // the terminal shows a ring while it has the focus. The clipboard as in a
 // modern console: Ctrl+V and Shift+Insert paste, each byte a typed key;
 // Ctrl+C copies a selection and types nothing; without one it is a key.
-import { assert, BANNER, exitStatus, expectScreen, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
+// Typing that comes as input events alone (dictation, handwriting, some
+// on-screen keyboards) gives its characters, Enter and Backspace once each.
+import {
+    assert,
+    BANNER,
+    chromiumOnly,
+    exitStatus,
+    expectScreen,
+    it,
+    openProgram,
+    suite,
+    TEXT,
+    type,
+    typeLine,
+} from "./browser.mjs";
 
 const TAB_PICTURE = "\u25CB"; // byte 9 as the PC shows it
 const CTRL_C_PICTURE = "\u2665"; // byte 3
@@ -25,9 +39,15 @@ async function chord(page, modifier, key) {
     await page.keyboard.up(modifier);
 }
 
-async function atDayPrompt(shared) {
-    const context = shared.browser.defaultBrowserContext();
-    await context.overridePermissions(shared.server.url, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+async function atDayPrompt(shared, { clipboard = true } = {}) {
+    if (clipboard) {
+        const context = shared.browser.defaultBrowserContext();
+        await context.overridePermissions(shared.server.url, [
+            "clipboard-read",
+            "clipboard-write",
+            "clipboard-sanitized-write",
+        ]);
+    }
     const { page } = await openProgram(shared.browser, shared.server);
     await expectScreen(page, BANNER);
     await typeLine(page, "4");
@@ -66,6 +86,44 @@ suite("keyboard", (shared) => {
         assert.equal(await focused(page), "nuova-esecuzione");
     });
 
+    it("takes text, line breaks and deletions from input events without key events, once each", async () => {
+        const { page, rows } = await atDayPrompt(shared, { clipboard: false });
+        // As a browser fires them: beforeinput, and input where the
+        // text field takes the edit.
+        const input = (inputType, data = null) =>
+            page.evaluate(
+                (inputType, data) => {
+                    const field = document.querySelector(".xterm-helper-textarea");
+                    const edit = { inputType, data, bubbles: true, cancelable: true };
+                    if (field.dispatchEvent(new InputEvent("beforeinput", edit))) {
+                        if (data !== null) {
+                            field.value += data;
+                        }
+                        field.dispatchEvent(new InputEvent("input", { ...edit, cancelable: false }));
+                    }
+                },
+                inputType,
+                data,
+            );
+        for (const [inputType, data] of [
+            ["insertText", "1"],
+            ["insertText", "7"],
+            ["deleteContentBackward"],
+            ["insertText", "5"],
+            ["insertLineBreak"],
+            ["insertText", "10"],
+            ["insertLineBreak"],
+        ]) {
+            await input(inputType, data);
+        }
+        await expectScreen(page, [
+            ...rows,
+            TEXT.day_prompt + "15",
+            TEXT.month_prompt + "10",
+            TEXT.year_prompt.trimEnd(),
+        ]);
+    });
+
     it("shows a ring around the terminal only while it has the focus", async () => {
         const { page } = await openProgram(shared.browser, shared.server);
         await expectScreen(page, BANNER);
@@ -76,7 +134,9 @@ suite("keyboard", (shared) => {
         assert.match(without, /rgba\(0, 0, 0, 0\)|transparent/);
     });
 
-    it("pastes with Ctrl+V and Shift+Insert, each byte a key", async () => {
+    const clipboard = chromiumOnly("its driver cannot give the page the clipboard");
+
+    it("pastes with Ctrl+V and Shift+Insert, each byte a key", clipboard, async () => {
         const { page, rows } = await atDayPrompt(shared);
         await page.evaluate(() => navigator.clipboard.writeText("1"));
         await chord(page, "Control", "v");
@@ -85,7 +145,7 @@ suite("keyboard", (shared) => {
         await expectScreen(page, [...rows, TEXT.day_prompt + "15", TEXT.month_prompt + "10"]);
     });
 
-    it("copies a selection with Ctrl+C and types nothing; without one Ctrl+C is a key", async () => {
+    it("copies a selection with Ctrl+C and types nothing; without one Ctrl+C is a key", clipboard, async () => {
         const { page, rows } = await atDayPrompt(shared);
         await page.evaluate(() => navigator.clipboard.writeText(""));
         await page.evaluate(() => window.quorbistelmaventuro.terminal.selectLines(3, 3));

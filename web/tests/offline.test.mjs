@@ -5,7 +5,19 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { assert, BANNER, DEADLINE_MS, expectScreen, it, openBrowser, serveSite, SITE, suite, typeLine } from "./browser.mjs";
+import {
+    assert,
+    BANNER,
+    chromiumOnly,
+    DEADLINE_MS,
+    expectScreen,
+    it,
+    openBrowser,
+    serveSite,
+    SITE,
+    suite,
+    typeLine,
+} from "./browser.mjs";
 
 // A copy of the site, to be changed as a new build would change it.
 function copySite() {
@@ -51,9 +63,15 @@ suite("offline", (shared) => {
 
             // A new build: another heading, another version of the worker.
             const index = path.join(site, "index.html");
-            fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("<h1>Quorbistelmaventuro</h1>", "<h1>Nuova versione</h1>"));
+            fs.writeFileSync(
+                index,
+                fs.readFileSync(index, "utf8").replace("<h1>Quorbistelmaventuro</h1>", "<h1>Nuova versione</h1>"),
+            );
             const worker = path.join(site, "sw.js");
-            fs.writeFileSync(worker, fs.readFileSync(worker, "utf8").replace(/const VERSION = "([^"]+)"/, 'const VERSION = "$1-nuova"'));
+            fs.writeFileSync(
+                worker,
+                fs.readFileSync(worker, "utf8").replace(/const VERSION = "([^"]+)"/, 'const VERSION = "$1-nuova"'),
+            );
             server = await serveSite(site, Number(port));
             await page.reload();
             await page.waitForFunction(async () => (await caches.keys()).some((name) => name.endsWith("-nuova")), {
@@ -69,22 +87,26 @@ suite("offline", (shared) => {
         }
     });
 
-    it("is installable: Chromium finds nothing missing, the manifest names the program and its icon", async () => {
-        const page = await visit(shared.browser, shared.server);
-        const session = await page.createCDPSession();
-        const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
-        assert.deepEqual(installabilityErrors, []);
-        const { errors } = await session.send("Page.getAppManifest");
-        assert.deepEqual(errors, []);
+    it(
+        "is installable: Chromium finds nothing missing, the manifest names the program and its icon",
+        chromiumOnly("installability is Chromium's own judgement, asked over its DevTools protocol"),
+        async () => {
+            const page = await visit(shared.browser, shared.server);
+            const session = await page.createCDPSession();
+            const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+            assert.deepEqual(installabilityErrors, []);
+            const { errors } = await session.send("Page.getAppManifest");
+            assert.deepEqual(errors, []);
 
-        const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.webmanifest"), "utf8"));
-        assert.equal(manifest.name, "Quorbistelmaventuro");
-        assert.equal(manifest.lang, "it");
-        assert.equal(manifest.display, "standalone");
-        const [icon] = manifest.icons;
-        assert.equal(icon.type, "image/svg+xml");
-        assert.match(fs.readFileSync(path.join(SITE, icon.src), "utf8"), /^<svg [^>]*viewBox="0 0 16 16"/);
-        const index = fs.readFileSync(path.join(SITE, "index.html"), "utf8");
-        assert.match(index, /<link rel="manifest" href="manifest\.webmanifest">/);
-    });
+            const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.webmanifest"), "utf8"));
+            assert.equal(manifest.name, "Quorbistelmaventuro");
+            assert.equal(manifest.lang, "it");
+            assert.equal(manifest.display, "standalone");
+            const [icon] = manifest.icons;
+            assert.equal(icon.type, "image/svg+xml");
+            assert.match(fs.readFileSync(path.join(SITE, icon.src), "utf8"), /^<svg [^>]*viewBox="0 0 16 16"/);
+            const index = fs.readFileSync(path.join(SITE, "index.html"), "utf8");
+            assert.match(index, /<link rel="manifest" href="manifest\.webmanifest">/);
+        },
+    );
 });

@@ -1,8 +1,20 @@
 // The page around the program: its texts, the focus, what it loads, the
 // glyphs of the PC pictures, the button for a new run.
 
-import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, it, openProgram, suite, TEXT, type, typeLine } from "./browser.mjs";
-
+import {
+    assert,
+    BANNER,
+    closing,
+    dateEntry,
+    exitStatus,
+    expectScreen,
+    it,
+    openProgram,
+    suite,
+    TEXT,
+    type,
+    typeLine,
+} from "./browser.mjs";
 
 function pageTexts(page) {
     return page.evaluate(() => ({
@@ -62,7 +74,8 @@ suite("page", (shared) => {
         });
         // The page's own writes of nothing, which mark where the program
         // waits, carry no output.
-        const takeWrites = async () => (await page.evaluate(() => window.writes.splice(0))).filter((write) => write !== "");
+        const takeWrites = async () =>
+            (await page.evaluate(() => window.writes.splice(0))).filter((write) => write !== "");
         // The echo of a key is one operation.
         await type(page, ["4"]);
         await expectScreen(page, [...BANNER, "4"]);

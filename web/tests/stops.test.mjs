@@ -1,14 +1,31 @@
 // Run-time stops in the page: the report at the cursor, right after the
 // typed line, the status line and the exit status; and the report's place,
-// resolved with the DWARF of the debug build, names the failed check.
+// resolved with the DWARF of the debug build, names the function that ran
+// the failed check, and the check's own line where the engine's stack names
+// the call (Chromium, Firefox). WebKit's stack names the function alone.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
-import { assert, BANNER, dateEntry, exitStatus, expectScreen, it, openProgram, readScreen, SITE, suite, TEXT, typeLine } from "./browser.mjs";
+import {
+    assert,
+    BANNER,
+    ENGINE,
+    dateEntry,
+    exitStatus,
+    expectScreen,
+    it,
+    openProgram,
+    readScreen,
+    SITE,
+    suite,
+    TEXT,
+    typeLine,
+} from "./browser.mjs";
 
 const DEBUG_WASM = process.env.QV_DEBUG_WASM ?? path.join(SITE, "../quorbistelmaventuro.debug.wasm");
 const SYMBOLIZER = process.env.QV_SYMBOLIZER ?? "llvm-symbolizer";
+const NAMES_THE_CALL = ENGINE !== "webkit";
 
 // Types the lines, then expects the screen to end in the stop report of
 // the number right below them, and answers the report's 8 digits.
@@ -46,7 +63,10 @@ function outermostFrame(place) {
     const answer = execFileSync(SYMBOLIZER, ["--obj=" + DEBUG_WASM, "0x" + place], { encoding: "utf8" });
     const lines = answer.trim().split("\n");
     const [, file, line] = lines.at(-1).match(/^(.*):(\d+):\d+$/);
-    const name = lines.at(-2).replace(/\(anonymous namespace\)::/g, "").replace(/\(.*/, "");
+    const name = lines
+        .at(-2)
+        .replace(/\(anonymous namespace\)::/g, "")
+        .replace(/\(.*/, "");
     return { name, file: path.basename(file), text: fs.readFileSync(file, "utf8").split("\n")[Number(line) - 1] };
 }
 
@@ -60,9 +80,27 @@ function typedRows(lines) {
 const STOPS = [
     { lines: ["abc"], number: 106, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_io\(\)/ },
     { lines: ["32768"], number: 201, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_range16\(/ },
-    { lines: ["4", "1", "3", "40000"], number: 201, name: "dialogue::read_number", file: "dialogue.cpp", check: /check_range16\(/ },
-    { lines: ["4", "1", "3", "-32768"], number: 201, name: "calendar::compute_weekday", file: "weekday.cpp", check: /check_range16\(/ },
-    { lines: ["4", "32767", "12", "2000"], number: 201, name: "calendar::day_number", file: "weekday.cpp", check: /check_range16\(/ },
+    {
+        lines: ["4", "1", "3", "40000"],
+        number: 201,
+        name: "dialogue::read_number",
+        file: "dialogue.cpp",
+        check: /check_range16\(/,
+    },
+    {
+        lines: ["4", "1", "3", "-32768"],
+        number: 201,
+        name: "calendar::compute_weekday",
+        file: "weekday.cpp",
+        check: /check_range16\(/,
+    },
+    {
+        lines: ["4", "32767", "12", "2000"],
+        number: 201,
+        name: "calendar::day_number",
+        file: "weekday.cpp",
+        check: /check_range16\(/,
+    },
 ];
 
 const shared = suite("run-time stops", () => {
@@ -73,13 +111,15 @@ const shared = suite("run-time stops", () => {
             const place = await stopAfter(stop.lines, stop.number, typedRows(stop.lines));
             const { name, file, text } = outermostFrame(place);
             assert.deepEqual({ name, file }, { name: stop.name, file: stop.file });
-            assert.match(text, stop.check);
+            // Without the call, the function's first line: its name.
+            const functionName = stop.name.split("::").at(-1);
+            assert.match(text, NAMES_THE_CALL ? stop.check : new RegExp(`\\b${functionName}\\(`));
             places.set(place, `${file}: ${text.trim()}`);
         });
     }
 
-    it("names one place for each check, and different places for different checks", () => {
-        const checks = new Set(STOPS.map((stop) => `${stop.file} ${stop.name} ${stop.check}`));
-        assert.equal(places.size, checks.size, [...places.values()].join("; "));
+    it("names one place for each check (each function, in WebKit), and different places for different ones", () => {
+        const key = (stop) => `${stop.file} ${stop.name}` + (NAMES_THE_CALL ? ` ${stop.check}` : "");
+        assert.equal(places.size, new Set(STOPS.map(key)).size, [...places.values()].join("; "));
     });
 });

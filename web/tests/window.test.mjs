@@ -2,8 +2,22 @@
 // narrower than the opening prompt wraps it, one shorter than the page
 // scrolls, each by the console-write rules.
 
-import { assert, BANNER, closing, dateEntry, exitStatus, expectScreen, INFO_PAGE, it, openProgram, suite, TEXT, type, typeLine, windowOf } from "./browser.mjs";
-
+import {
+    assert,
+    BANNER,
+    closing,
+    dateEntry,
+    exitStatus,
+    expectScreen,
+    INFO_PAGE,
+    it,
+    openProgram,
+    suite,
+    TEXT,
+    type,
+    typeLine,
+    windowOf,
+} from "./browser.mjs";
 
 suite("window", (shared) => {
     it("wraps the 51-column prompt in a 40-column terminal", async () => {
