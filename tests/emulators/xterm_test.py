@@ -39,6 +39,7 @@ class Display:
     """An Xvfb server on a display number it picks itself."""
 
     def __init__(self, directory):
+        log = os.path.join(directory, "xvfb.log")
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             [
@@ -54,12 +55,15 @@ class Display:
             pass_fds=[write_end],
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(directory, "xvfb.log"), "w"),
+            stderr=open(log, "w"),
         )
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             number = numbers.readline().strip()  # written once the server takes clients
-        check(number, "Xvfb named no display")
+        if not number:
+            self.close()
+            with open(log) as said:
+                raise Failure(f"Xvfb named no display: {said.read().strip()}")
         self.name = ":" + number
 
     def close(self):

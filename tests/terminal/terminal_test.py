@@ -516,10 +516,17 @@ def piped_input_on_a_terminal(exerciser):
 @case
 def terminal_keys_with_output_to_a_file(exerciser):
     # Keys still come raw from the terminal; what the layer shows, echo
-    # included, goes to the file as plain bytes.
+    # included, goes to the file as plain bytes. A continue and a resize
+    # meanwhile draw nothing: there is no screen to draw on.
     with start(exerciser, "read", command="{program} > transcript") as pane:
         pane.wait_for_raw_input()  # nothing on the screen tells when it starts
-        send(pane, "34 32 0d  1b 5b 44 33 0d  30 0d  78")  # 42, Left 3, 0, and the closing key
+        send(pane, "34 32 0d")  # 42
+        wait_until(lambda: "= 42" in (pane.file("transcript") or ""), "42 read")
+        os.kill(pane.pid(), signal.SIGCONT)
+        pane.tmux("resize-window", "-t", "pane", "-x", "50", "-y", "20")
+        wait_until_waiting_without_timeout(pane.pid(), "the wait after the continue and the resize")
+        pane.height = 20
+        send(pane, "1b 5b 44 33 0d  30 0d  78")  # Left 3, 0, and the closing key
         check(pane.ending() == "exit 0", "normal end")
         with open(pane.path("transcript"), "rb") as f:
             transcript = f.read()
