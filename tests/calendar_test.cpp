@@ -166,7 +166,8 @@ TEST(IsLeapYear, GregorianRuleAndThePreReformWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
-        const Outcome outcome = run_on_console([&] { return std::int16_t{is_leap_year(c.year)}; });
+        const Outcome outcome =
+            run_on_console([&] { return static_cast<std::int16_t>(is_leap_year(c.year)); });
         EXPECT_EQ(outcome.index, std::int16_t{c.leap});
         EXPECT_EQ(outcome.lines, c.year < 1582 ? WARNING : NO_LINES);
     }
@@ -202,7 +203,8 @@ TEST(WeekdayName, FillsTheFieldForZeroToSixAndLeavesItOtherwise) {
         EXPECT_EQ(name_of(index), text(names[index]));
     }
     EXPECT_EQ(field_text(NameField{}), "") << "a fresh field is empty";
-    for (const std::int16_t index : {-32768, -7, -1, 7, 32767}) {
+    const std::int16_t outside[] = {-32768, -7, -1, 7, 32767};
+    for (const std::int16_t index : outside) {
         NameField field;
         weekday_name(3, field);
         weekday_name(index, field);

@@ -90,7 +90,9 @@ TEST(Glyphs, TerminalBytesAreUtf8OrTheAsciiSubset) {
         const std::string unicode(out, glyphs::terminal_glyph(value, true, out));
         EXPECT_EQ(unicode, utf8(glyphs::byte_glyph(value)));
         ASSERT_EQ(glyphs::terminal_glyph(value, false, out), 1u);
-        const char expected = byte == 0 ? ' ' : (byte >= 0x20 && byte < 0x7F) ? byte : '?';
+        const char expected = byte == 0                       ? ' '
+                              : (byte >= 0x20 && byte < 0x7F) ? static_cast<char>(byte)
+                                                              : '?';
         EXPECT_EQ(out[0], expected);
     }
 }

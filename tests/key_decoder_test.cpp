@@ -37,8 +37,8 @@ void collect(std::vector<Expected>& keys, const key_decoder::Keys& decoded) {
 
 // Feeds the bytes with `gap` before the byte at index `split` and none
 // between the others, then lets the Esc timeout run out.
-std::vector<Expected> decode(const std::string& bytes, std::size_t split = 0, Duration gap = 0ms,
-                             bool utf8 = true) {
+std::vector<Expected> decode(const std::string& bytes, std::size_t split = 0,
+                             Duration gap = Duration{0}, bool utf8 = true) {
     key_decoder::TerminalDecoder decoder = key_decoder::terminal_decoder(utf8);
     std::vector<Expected> keys;
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -24,7 +24,8 @@ std::uint8_t shown(const character_set::CharacterSet& set, int byte) {
 }
 
 bool iconv_has(const char* codeset) {
-    const iconv_t converter = iconv_open("UCS-4LE", codeset);
+    iconv_t converter = iconv_open("UCS-4LE", codeset);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure is the handle (iconv_t)-1
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         return false;
     }

@@ -90,8 +90,9 @@ void fill_tables(CharacterSet& set, iconv_t to_unicode, iconv_t from_unicode) {
 
 CharacterSet single_byte(const char* codeset) {
     CharacterSet set = ASCII;
-    const iconv_t to_unicode = iconv_open(UNICODE, codeset);
-    const iconv_t from_unicode = iconv_open(codeset, UNICODE);
+    iconv_t to_unicode = iconv_open(UNICODE, codeset);
+    iconv_t from_unicode = iconv_open(codeset, UNICODE);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure is the handle (iconv_t)-1
     const auto failed = reinterpret_cast<iconv_t>(-1);
     if (to_unicode != failed && from_unicode != failed && ascii_below_high_start(to_unicode)) {
         set.kind = Kind::single_byte;

@@ -58,8 +58,6 @@ def resource(program, kind, raw, name=None):
     return subprocess.run(command, check=True, capture_output=True).stdout
 
 
-
-
 def align4(offset):
     return (offset + 3) & ~3
 
@@ -119,17 +117,17 @@ def check_version(program):
     for name in ("FileVersion", "ProductVersion"):
         check(strings.get(name) == dotted, f"{name} string {strings.get(name)!r}")
     copyright, holder = copyright_line()
-    check(strings.get("LegalCopyright") == copyright,
-          f"LegalCopyright {strings.get('LegalCopyright')!r}")
+    check(
+        strings.get("LegalCopyright") == copyright,
+        f"LegalCopyright {strings.get('LegalCopyright')!r}",
+    )
     check(strings.get("CompanyName") == holder, f"CompanyName {strings.get('CompanyName')!r}")
 
     variables = blocks.get("VarFileInfo", ("", b"", False, []))[3]
     translation = []
     for name, value, _, _ in variables:
         if name == "Translation":
-            translation = [
-                struct.unpack_from("<HH", value, i) for i in range(0, len(value) - 3, 4)
-            ]
+            translation = [struct.unpack_from("<HH", value, i) for i in range(0, len(value) - 3, 4)]
     check(translation == TRANSLATION, f"translation {[(hex(l), c) for l, c in translation]}")
 
 
@@ -144,16 +142,28 @@ def check_manifest(program):
     identity = root.find(ASSEMBLY + "assemblyIdentity")
     version = identity.get("version") if identity is not None else None
     check(version == ".".join(str(n) for n in VERSION), f"manifest version {version}")
-    level = root.find(f"{TRUST}trustInfo/{TRUST}security/{TRUST}requestedPrivileges/"
-                      f"{TRUST}requestedExecutionLevel")
+    level = root.find(
+        f"{TRUST}trustInfo/{TRUST}security/{TRUST}requestedPrivileges/"
+        f"{TRUST}requestedExecutionLevel"
+    )
     rights = (level.get("level"), level.get("uiAccess")) if level is not None else None
     check(rights == ("asInvoker", "false"), f"execution level {rights}")
     systems = {os_.get("Id") for os_ in root.iter(COMPATIBILITY + "supportedOS")}
     check(systems == SUPPORTED_OS, f"supported systems {sorted(systems)}")
     elements = sorted({element.tag.split("}")[-1] for element in root.iter()})
-    expected = sorted({"assembly", "assemblyIdentity", "trustInfo", "security",
-                       "requestedPrivileges", "requestedExecutionLevel", "compatibility",
-                       "application", "supportedOS"})
+    expected = sorted(
+        {
+            "assembly",
+            "assemblyIdentity",
+            "trustInfo",
+            "security",
+            "requestedPrivileges",
+            "requestedExecutionLevel",
+            "compatibility",
+            "application",
+            "supportedOS",
+        }
+    )
     check(elements == expected, f"manifest elements {elements}")
 
 
@@ -168,9 +178,7 @@ def check_icon(program):
         )
         width = width or 256
         sizes.append(width)
-        header_size, dib_width, dib_height, _, dib_bits = struct.unpack_from(
-            "<IiiHH", data, offset
-        )
+        header_size, dib_width, dib_height, _, dib_bits = struct.unpack_from("<IiiHH", data, offset)
         check(
             header_size == 40 and dib_width == width and dib_height == 2 * height,
             f"{width} px image decodes",
