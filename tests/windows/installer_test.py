@@ -10,8 +10,9 @@ of its own, for each way of installing (for the user who runs it, the
 default, and for all users with /AllUsers): a silent install (/S); its
 files, its Start-menu shortcut and its entry among the installed apps
 (reg query), each where and as that way puts it; the installed program,
-started as its shortcut starts it, through a whole dialogue on a console
-(Wine's, in a tmux pane) and on pipes; the silent uninstall the entry
+started as its shortcut starts it, through a dialogue run of
+tests/screens/runs.txt on a console (Wine's, in a tmux pane) and another
+on pipes; the silent uninstall the entry
 names; and after it, and after a restart of Windows (which removes the
 uninstaller's own copy), nothing of it in the prefix's files or registry.
 The installer and its uninstaller ask for no rights of their own
@@ -28,9 +29,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-from harness import BANNER, ProgramRun, Program, case, check, closing, date_entry, environment, main
+from harness import RUNS, Program, case, check, environment, main, run_in_pane
 from licence import copyright_line
-from tmux_pane import TIMEOUT
+from tmux_pane import TIMEOUT, Pane
 
 WINE_RUN = os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "wine_run.sh"
@@ -73,10 +74,6 @@ MODES = [
 KNOWN_FOLDERS = {r"C:\users\{user}\AppData\Local\Programs"}
 KNOWN_KEYS = {r"user.reg:Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}
 REGISTRY_FILES = ("system.reg", "user.reg", "userdef.reg")
-
-
-def crlf(rows):
-    return "".join(row + "\r\n" for row in rows).encode("ascii")
 
 
 class Prefix:
@@ -258,30 +255,40 @@ def expect_installed(prefix, mode):
     return link, values["QuietUninstallString"]
 
 
+def type_line(run, line):
+    """A typed line a key a send-keys call, as Wine's console takes them."""
+    for character in line:
+        run.pane.type(character)
+    run.pane.keys("Enter")
+
+
 def expect_runs(prefix, link):
-    """The program started as the shortcut starts it, its dialogue on a
-    console and on pipes."""
+    """The program started as the shortcut starts it, in its folder: two
+    dialogue runs of runs.txt, one on a console (Wine's, in a tmux pane
+    with its interrupt characters off, as in wine_tmux_test.py), one on
+    pipes."""
     program = Program(prefix.unix_path(link["target"]), prefix.runner)
     folder = prefix.unix_path(link["working folder"])
-    run = ProgramRun(program, 80, 25, before=f"stty -isig; cd {shlex.quote(folder)}")
-    for line in ("4", "15", "10", "1582"):
-        for character in line:
-            run.pane.type(character)
-        run.pane.keys("Enter")
-    run.expect_screen(BANNER + ["4"] + date_entry("15", "10", "1582") + closing("friday") + [""])
-    run.pane.keys("Enter")
-    run.expect_end(0, modes_given_back=False)
-    run.pane.close()
-    print("  on a console: 15 10 1582 is " + closing("friday")[0])
+    on_console = RUNS["complete_screen"]
+    run_in_pane(
+        program,
+        on_console,
+        type_line=type_line,
+        before=f"stty -isig; cd {shlex.quote(folder)}",
+        modes_given_back=False,
+    )
+    Pane.close_all()
+    print(f"  on a console: run {on_console.name}, lines {on_console.lines}")
 
-    result = prefix.run([program.file], input=b"4\n1\n3\n2000\n", cwd=folder)
-    expected = crlf(BANNER + ["4"] + date_entry("1", "3", "2000") + closing("wednesday"))
+    on_pipes = RUNS["march_2000"]
+    result = prefix.run([program.file], input=on_pipes.typed().encode("ascii"), cwd=folder)
+    expected = on_pipes.written(place=None).encode("ascii")
     check(
-        result.returncode == 0 and result.stdout == expected and not result.stderr,
+        result.returncode == on_pipes.status and result.stdout == expected and not result.stderr,
         f"on pipes: status {result.returncode}, output {result.stdout!r}, "
         f"errors {result.stderr!r}; expected {expected!r}",
     )
-    print("  on pipes: 1 3 2000 is " + closing("wednesday")[0])
+    print(f"  on pipes: run {on_pipes.name}, lines {on_pipes.lines}")
 
 
 def expect_uninstalled(prefix, mode, command, files_before, keys_before):
