@@ -63,11 +63,8 @@ SIGNAL_NAMES = {
 }
 
 
-expect = check
-
-
 def expect_equal(actual, expected, what):
-    expect(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
 
 def expect_modes_restored(pane):
@@ -96,7 +93,7 @@ def start_mid_line(program):
     pane.wait_for_text(DAY_PROMPT.rstrip())
     pane.type("1")
     pane.wait_for_text(DAY_PROMPT + "1")
-    expect(pane.stty_now() != pane.before, "the terminal is not in raw mode")
+    check(pane.stty_now() != pane.before, "the terminal is not in raw mode")
     return pane
 
 
@@ -176,8 +173,8 @@ def stop_and_continue(program):
     pane.type("5\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
     screen = pane.screen()
-    expect(DAY_PROMPT + "15\n" in screen, "the day typed across the stop is not 15")
-    expect(result_line("friday") in screen, "the result of 15.10.1582 is missing")
+    check(DAY_PROMPT + "15\n" in screen, "the day typed across the stop is not 15")
+    check(result_line("friday") in screen, "the result of 15.10.1582 is missing")
     pane.type(" ")
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     return (
@@ -206,7 +203,7 @@ def ignored_sigint_stays_ignored(program):
     pane.wait_for_raw_input()
     raw = pane.stty_now()
     if not program.runner:  # an emulator's own handlers hide the program's
-        expect(signal.SIGINT in ignored_signals(pane.pid()), "SIGINT no longer ignored")
+        check(signal.SIGINT in ignored_signals(pane.pid()), "SIGINT no longer ignored")
     pane.type("4")
     # The terminal throws away what is still unread when Ctrl+C makes its
     # signal: the 4 must have been read first.
@@ -216,7 +213,7 @@ def ignored_sigint_stays_ignored(program):
     # The Enter after Ctrl+C is the program's: the terminal is still raw.
     pane.wait_for_text(DAY_PROMPT.rstrip())
     expect_equal(pane.stty_now(), raw, "the terminal's modes after Ctrl+C")
-    expect(pane.ended() is None, f"the program ended: {pane.ended()}")
+    check(pane.ended() is None, f"the program ended: {pane.ended()}")
     pane.type("15\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
     pane.type(" ")
@@ -279,7 +276,7 @@ def cursor_placed_again_after_a_stop(program):
         ) from None
     pane.type("\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
-    expect(result_line("friday") in pane.screen(), "the result of 15.10.1582 is missing")
+    check(result_line("friday") in pane.screen(), "the result of 15.10.1582 is missing")
     pane.type(" ")
     expect_equal(pane.shell_status(), 0, "the status after fg")
     return (
@@ -350,7 +347,7 @@ def escape_sequence_in_two_reads(program):
     expect_equal(pane.rows()[row], line, "the line after Left")
     pane.type("5\r10\r1582\r")  # the 5 takes the place of the 2
     pane.wait_for_text(CLOSING_PROMPT)
-    expect(DAY_PROMPT + "15\n" in pane.screen(), "the day typed over the 2 is not 15")
+    check(DAY_PROMPT + "15\n" in pane.screen(), "the day typed over the 2 is not 15")
     pane.type(" ")
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     return f"ESC [ and D in two reads {gap * 1000:.0f} ms apart: Left, then 15 read, exit 0"
@@ -396,14 +393,14 @@ def blank_run_transcript(blank_lines):
 def expect_blank_run_output(output, blank_lines):
     """The whole transcript and its report, each byte once and in order."""
     expected = blank_run_transcript(blank_lines)
-    expect(
+    check(
         output.startswith(expected),
         f"{len(output)} bytes, not the transcript of {len(expected)} bytes: first difference at "
         f"{next((i for i, (a, b) in enumerate(zip(output, expected)) if a != b), len(output))}",
     )
     report = output[len(expected) :].decode("ascii", "replace")
     found = re.fullmatch(report_pattern(106) + "\r\n", report.split("\n")[0] + "\n")
-    expect(found, f"no whole report after the transcript: {report!r}")
+    check(found, f"no whole report after the transcript: {report!r}")
     expect_equal(
         report, "\r\n".join(report_lines(106, found.group(1))) + "\r\n\r\n", "the stop report"
     )
@@ -439,7 +436,7 @@ def read_to_end(descriptor, size=65536, after_each_read=None):
     data = b""
     while True:
         left = deadline - time.monotonic()
-        expect(left > 0, f"the output did not end; {len(data)} bytes came")
+        check(left > 0, f"the output did not end; {len(data)} bytes came")
         if not select.select([descriptor], [], [], left)[0]:
             continue
         part = os.read(descriptor, size)
@@ -511,7 +508,7 @@ def output_that_would_block(program):
     status, used = ended_with_usage(child)
     expect_equal(status, 106, "the exit status")
     expect_blank_run_output(output, blank_lines)
-    expect(calls, "the program was never found waiting for the full pipe")
+    check(calls, "the program was never found waiting for the full pipe")
     return (
         f"non-blocking output to a slow reader: {len(output)} bytes whole and in order, "
         f"report included, asleep without timeout while the pipe was full ({calls}), "
@@ -543,7 +540,7 @@ def input_that_would_block(program):
     status, used = ended_with_usage(child)
     expect_equal(status, 106, "the exit status")
     expect_blank_run_output(output, blank_lines)
-    expect(calls, "the program was never found waiting for the empty pipe")
+    check(calls, "the program was never found waiting for the empty pipe")
     return (
         f"non-blocking input from a slow writer: {len(lines)} lines read whole, "
         f"asleep without timeout while the pipe was empty ({calls}), "
@@ -571,7 +568,7 @@ def stop_report_to_output_that_would_block(program):
     output = b""
     while len(output) < len(before_year):
         part = os.read(read_end, 4096)
-        expect(part, f"the output ended after {output!r}")
+        check(part, f"the output ended after {output!r}")
         output += part
     expect_equal(output, before_year, "the transcript up to the year prompt")
     wait_until(lambda: process_state(child.pid) == "S", "the program to wait at the year")
@@ -588,10 +585,10 @@ def stop_report_to_output_that_would_block(program):
     rest = read_to_end(read_end)
     os.close(read_end)
     expect_equal(child.wait(timeout=TIMEOUT), 106, "the exit status")
-    expect(rest.startswith(filler + b"x\r\n"), f"not the filler and the echo: {rest[4090:]!r}")
+    check(rest.startswith(filler + b"x\r\n"), f"not the filler and the echo: {rest[4090:]!r}")
     report = rest[len(filler) + 3 :].decode("ascii", "replace")
     found = re.match(report_pattern(106), report)
-    expect(found, f"no whole report after the echo: {report!r}")
+    check(found, f"no whole report after the echo: {report!r}")
     expect_equal(
         report, "\r\n".join(report_lines(106, found.group(1))) + "\r\n\r\n", "the stop report"
     )
@@ -612,7 +609,7 @@ def echo_cells(pane, first_row):
     for full_row in rows[first_row:row]:
         expect_equal(len(full_row), columns, "characters in a full screen row")
         cells += full_row
-    expect(len(rows[row]) >= column, "fewer characters than cells left of the cursor")
+    check(len(rows[row]) >= column, "fewer characters than cells left of the cursor")
     return cells + rows[row][:column]
 
 
@@ -620,17 +617,15 @@ def expect_glyph_cells(cells, stored):
     """Each stored byte drawn as one visible character, ASCII as itself."""
     expect_equal(len(cells), len(stored), "cells drawn")
     for cell, byte in zip(cells, stored):
-        expect(
-            not (ord(cell) < 0x20 or 0x7F <= ord(cell) < 0xA0), f"byte {byte} drawn as a control"
-        )
+        check(not (ord(cell) < 0x20 or 0x7F <= ord(cell) < 0xA0), f"byte {byte} drawn as a control")
         if 0x20 <= byte < 0x7F:
             expect_equal(cell, chr(byte), f"the cell of byte {byte}")
 
 
 def expect_terminal_untouched(pane, state_before):
     expect_equal(pane.modes(), state_before, "the pane's title and modes")
-    expect(TITLE in state_before, "the pane's title was not set")
-    expect(no_colours(pane), "cells in other colours")
+    check(TITLE in state_before, "the pane's title was not set")
+    check(no_colours(pane), "cells in other colours")
 
 
 @case
@@ -648,7 +643,7 @@ def all_bytes_through_a_pipe(program):
     )
     pane.wait_for_text(OPENING_PROMPT)
     state = pane.modes()
-    expect(no_colours(pane), "the banner is in other colours")
+    check(no_colours(pane), "the banner is in other colours")
     first_row = prompt_row(pane) + 3  # after the choice's two empty lines
     drawn = [b for b in stored if b != 7]  # BEL takes no cell
     columns = 80
@@ -658,7 +653,7 @@ def all_bytes_through_a_pipe(program):
     expect_equal(pane.cursor(), (end[1], end[0]), "the cursor after the echo")
     expect_glyph_cells(echo_cells(pane, first_row), drawn)
     expect_terminal_untouched(pane, state)
-    expect(pane.file("report") is None, "the program ended")
+    check(pane.file("report") is None, "the program ended")
     return (
         f"256 byte values through a pipe: {len(stored)} kept, {len(drawn)} cells "
         f"(BEL none), title, modes and colours unchanged"
@@ -717,10 +712,10 @@ def all_bytes_through_send_keys(program):
     state = pane.modes()
     pane.send_bytes(bytes(b for b in range(256) if b not in (0x03, 0x1C)))
     pane.wait_for_idle()
-    expect(pane.file("report") is None, f"the program ended: {pane.file('report')}")
+    check(pane.file("report") is None, f"the program ended: {pane.file('report')}")
     for row in pane.rows():
-        expect(len(row) <= 80, "a row holds more characters than cells")
-        expect(all(not (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0) for c in row), "a control drawn")
+        check(len(row) <= 80, "a row holds more characters than cells")
+        check(all(not (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0) for c in row), "a control drawn")
     expect_terminal_untouched(pane, state)
     pane.send_bytes(b"\x1c")
     return (
@@ -758,7 +753,7 @@ def one_mebibyte_line(program):
     rows = pane.screen().split("\n")
     kept = "".join(rows[prompt_row(pane) + 1 :]).split(DAY_PROMPT.rstrip())[0]
     expect_equal(kept, "0" * 254, "the line kept on the screen")
-    expect(
+    check(
         peak_kib - baseline_kib < 256,
         f"memory grew by {peak_kib - baseline_kib} KiB over a one-byte line",
     )
@@ -783,8 +778,8 @@ def stdin_without_final_line_end(program):
     )
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     screen = pane.screen()
-    expect(TEXTS["year_prompt"] + "1582" in screen, "the last, unended line was not taken")
-    expect(result_line("friday") in screen, "the result is missing")
+    check(TEXTS["year_prompt"] + "1582" in screen, "the last, unended line was not taken")
+    check(result_line("friday") in screen, "the result is missing")
     return "a file without a final line end: its last line counts, a Friday, exit 0"
 
 
@@ -797,7 +792,7 @@ def stdin_pipe_never_closed(program):
     # Asleep in a call that only input ends, the program uses no processor
     # time however long the pipe stays open.
     call = wait_until_waiting_without_timeout(pid)
-    expect(pane.file("report") is None, "the program ended")
+    check(pane.file("report") is None, "the program ended")
     os.kill(pid, signal.SIGTERM)
     expect_equal(pane.ending(), "signal 15", "how the program ended")
     return f"a pipe never closed: waits, asleep in {call} without timeout"
@@ -845,7 +840,7 @@ def end_of_input_after_a_read_that_would_block(program):
     child.stdout.close()
     status, used = ended_with_usage(child)
     expect_equal(status, 100, "the exit status")
-    expect(report_start(100).encode() in output, "no report of stop 100")
+    check(report_start(100).encode() in output, "no report of stop 100")
     return f"asleep in {call} on the empty pipe, then its end: stop 100, {used:.2f} s of processor time"
 
 
@@ -856,7 +851,7 @@ def rest_of_a_line_dropped_up_to_its_line_end(program):
     child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     output, _ = child.communicate(b"4\n1\t2\n3\n2000\n\n", timeout=TIMEOUT)
     expect_equal(child.returncode, 0, "the exit status")
-    expect(
+    check(
         result_line("wednesday").encode() in output,
         f"not {result_line('wednesday')!r}: {output[-80:]!r}",
     )
@@ -886,7 +881,7 @@ def ignored_abort_leaves_ctrl_c_ending(program):
     pane.wait_for_text(OPENING_PROMPT)
     pane.wait_for_raw_input()
     if not program.runner:  # an emulator's own handlers hide the program's
-        expect(signal.SIGABRT in ignored_signals(pane.pid()), "SIGABRT no longer ignored")
+        check(signal.SIGABRT in ignored_signals(pane.pid()), "SIGABRT no longer ignored")
     pane.send_bytes(b"\x03")
     return "SIGABRT ignored at start-up: " + ended_by(pane, signal.SIGINT)
 
@@ -978,7 +973,7 @@ def valgrind(program):
     pane = Pane(checked)
     pane.wait_for_text(OPENING_PROMPT)
     tool = os.path.basename(os.readlink(f"/proc/{pane.pid()}/exe"))
-    expect(tool.startswith("memcheck"), f"the program runs under {tool}, not valgrind's memcheck")
+    check(tool.startswith("memcheck"), f"the program runs under {tool}, not valgrind's memcheck")
     pane.type("5\r")
     wait_until(lambda: day_prompt_line(pane, ""), "the day prompt")
     pane.type("1")
@@ -988,7 +983,7 @@ def valgrind(program):
     pane.type("29\r2\r200")
     pane.send_bytes(b"\x1b[H2\x1b[F0\r")  # Home, overwrite the 2, End, one more 0
     pane.wait_for_text(CLOSING_PROMPT)
-    expect(result_line("tuesday") in pane.screen(), "29.2.2000 is not a Tuesday")
+    check(result_line("tuesday") in pane.screen(), "29.2.2000 is not a Tuesday")
     pane.type("\r")
     expect_equal(pane.ending(), "exit 0", "valgrind's verdict")
     piped = Pane(checked, command="printf 'x\\n' | {program}")
