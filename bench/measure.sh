@@ -179,6 +179,7 @@ count() {
     local name=$1 input=$2 variables
     read -ra variables <<<"$3"
     shift 3
+    # shellcheck disable=SC2002 # the input comes on a pipe, as in a piped run
     cat "$input" | in_environment "${variables[@]}" valgrind --tool=callgrind --compress-strings=no \
         --compress-pos=no --callgrind-out-file="$work/$name.callgrind" \
         --log-file="$work/$name.valgrind" "$@" | cat >"$work/$name.out"
@@ -191,6 +192,7 @@ peak_memory() {
     local input=$1 largest=0 size
     shift
     for _ in 1 2 3; do
+        # shellcheck disable=SC2002 # the input comes on a pipe, as in a piped run
         cat "$input" | in_environment "$C_LOCALE" /usr/bin/time -v -o "$work/time.txt" "$@" |
             cat >/dev/null
         size=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
@@ -203,6 +205,7 @@ peak_memory() {
 write_trace() {
     local name=$1 input=$2
     shift 2
+    # shellcheck disable=SC2002 # the input comes on a pipe, as in a piped run
     cat "$input" | in_environment "$USER_LOCALE" strace -qq -e trace="$WRITE_CALLS" -e signal=none \
         -o "$work/$name.strace" "$@" | cat >/dev/null
 }

@@ -40,7 +40,7 @@ ParsedNumber parse_number(const std::uint8_t* token, int length) {
 
     unsigned base = 10;
     if (at < length) {
-        if (token[at] == '$') {
+        if (token[at] == '$' || is_x(token[at])) {
             base = 16;
             ++at;
         } else if (token[at] == '%') {
@@ -48,9 +48,6 @@ ParsedNumber parse_number(const std::uint8_t* token, int length) {
             ++at;
         } else if (token[at] == '&') {
             base = 8;
-            ++at;
-        } else if (is_x(token[at])) {
-            base = 16;
             ++at;
         } else if (token[at] == '0' && at + 1 < length && is_x(token[at + 1])) {
             base = 16;

@@ -25,6 +25,7 @@ RunTime state{};
 // every architecture.
 const void* call_site(const void* return_address) {
     const auto address = reinterpret_cast<std::uintptr_t>(return_address);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the place is reckoned as a number, on purpose
     return reinterpret_cast<const void*>((address & ~std::uintptr_t{1}) - 1);
 }
 

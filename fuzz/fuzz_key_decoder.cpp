@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/key_codes.h"
 #include "terminal/key_decoder.h"
 
 namespace {
@@ -28,28 +29,29 @@ using Kind = platform::Key::Kind;
     std::abort();
 }
 
-// The PC extended codes a terminal key can give: Ctrl+@ (3), keypad / (53),
-// F1..F10 (59..68), Home, Up, Page Up, Left, Right, End, Down, Page Down,
-// Insert, Delete (71..83 but for 74, 76 and 78), F11 and F12 (133, 134).
+// The PC extended codes a terminal key can give: Ctrl+@, keypad /, F1 to
+// F10, Home, Up, Page Up, Left, Right, End, Down, Page Down, Insert,
+// Delete, F11 and F12 (not the keypad's centre, which no terminal sends).
 bool known_extended(std::uint8_t code) {
+    using namespace extended_key_code;
     switch (code) {
-    case 3:
-    case 53:
-    case 71:
-    case 72:
-    case 73:
-    case 75:
-    case 77:
-    case 79:
-    case 80:
-    case 81:
-    case 82:
-    case 83:
-    case 133:
-    case 134:
+    case CTRL_AT:
+    case KEYPAD_SLASH:
+    case HOME:
+    case UP:
+    case PAGE_UP:
+    case LEFT:
+    case RIGHT:
+    case END:
+    case DOWN:
+    case PAGE_DOWN:
+    case INSERT:
+    case DEL:
+    case F11:
+    case F12:
         return true;
     default:
-        return code >= 59 && code <= 68;
+        return code >= F1 && code <= F1 + 9; // F1 to F10
     }
 }
 

@@ -40,7 +40,9 @@ cleanup() {
         dpkg -r "$package-dbgsym" "$package" >/dev/null || echo "package check: could not remove $package" >&2
     fi
     for prefix in "$scratch"/wine-*; do
-        [ -d "$prefix" ] && WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+        if [ -d "$prefix" ]; then
+            WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+        fi
     done
     rm -rf "$scratch"
 }
@@ -120,7 +122,7 @@ check_deb_pair() {
     local architecture=$1 deb debug_deb tree=$scratch/$1
     deb=$dist/${package}_${version}_${architecture}.deb
     debug_deb=$dist/${package}-dbgsym_${version}_${architecture}.deb
-    [ -f "$deb" ] && [ -f "$debug_deb" ] || fail "no $deb and $debug_deb"
+    { [ -f "$deb" ] && [ -f "$debug_deb" ]; } || fail "no $deb and $debug_deb"
     local field expected
     while IFS='=' read -r field expected; do
         [ "$(dpkg-deb -f "$deb" "$field")" = "$expected" ] ||
@@ -294,7 +296,7 @@ check_cross_debs() {
 # folder: their listing, no library needed, its run and its stops.
 check_static_tarballs() {
     local top=$package-$version-linux-x86_64-static tree=$scratch/static
-    [ -f "$dist/$top.tar.gz" ] && [ -f "$dist/$top-debug.tar.gz" ] || fail "no $top tarballs"
+    { [ -f "$dist/$top.tar.gz" ] && [ -f "$dist/$top-debug.tar.gz" ]; } || fail "no $top tarballs"
     rm -rf "$tree"
     mkdir "$tree"
     tar -xzf "$dist/$top.tar.gz" -C "$tree"
@@ -355,7 +357,7 @@ check_windows_texts() {
 check_windows_zips() {
     local name=$1 triplet=$2 wine=$3 mingw=$4
     local top=$package-$version-$name tree=$scratch/$name prefix=$scratch/wine-$name
-    [ -f "$dist/$top.zip" ] && [ -f "$dist/$top-debug.zip" ] || fail "no $top zips"
+    { [ -f "$dist/$top.zip" ] && [ -f "$dist/$top-debug.zip" ]; } || fail "no $top zips"
     { unzip -Z1 "$dist/$top.zip"; unzip -Z1 "$dist/$top-debug.zip"; } | grep -v '/$' | LC_ALL=C sort \
         >"$scratch/zip.txt"
     printf "$top/%s\n" LICENSE.txt MINGW-W64-NOTICE.txt README.txt "$package.exe" "$package.debug" |
@@ -415,7 +417,7 @@ check_relocated() {
     loaded=$(grep -o 'image at .*' "$scratch/relocated.err" || true)
     echo "package check: $name program, $loaded: '$relocated'; at its preferred base: '$at_preferred'"
     [ -n "$loaded" ] || fail "$name: the image was not relocated: $(cat "$scratch/relocated.err")"
-    [ -n "$relocated" ] && [ "$relocated" = "$at_preferred" ] ||
+    { [ -n "$relocated" ] && [ "$relocated" = "$at_preferred" ]; } ||
         fail "$name: relocated, the stop reports '$relocated' (status $status), at the preferred base '$at_preferred'"
     resolve_stops "$name program, relocated" "$triplet-addr2line" "$program" \
         "$program" "${runner[@]}" "$launcher" "$main"
@@ -460,7 +462,7 @@ check_rpm() {
         { tail -n 40 "$scratch/rpmbuild.log" >&2; fail "rpmbuild failed"; }
     local rpm=$top/RPMS/$arch/$package-$version-1.$arch.rpm
     local debuginfo=$top/RPMS/$arch/$package-debuginfo-$version-1.$arch.rpm
-    [ -f "$rpm" ] && [ -f "$debuginfo" ] || fail "rpmbuild made $(ls "$top/RPMS/$arch"), not $rpm and its -debuginfo"
+    { [ -f "$rpm" ] && [ -f "$debuginfo" ]; } || fail "rpmbuild made $(ls "$top/RPMS/$arch"), not $rpm and its -debuginfo"
     rpm --root "$root" --initdb
     rpm --root "$root" --nodeps --force-debian -i "$rpm" "$debuginfo"
     rpm --root "$root" -qa | sort | sed 's/^/package check: installed from RPM: /'

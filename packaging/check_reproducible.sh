@@ -81,12 +81,15 @@ build second "$second" second_environment
 
 echo "reproducible: what the second build saw"
 (
+    # shellcheck disable=SC2016 # expanded by the inner shell, in the second build's environment
     second_environment sh -c 'echo "  hostname $(hostname), umask $(umask), TZ=$TZ, LC_ALL=$LC_ALL, $(date +%Y-%m-%d) by its clock"'
+    # shellcheck disable=SC2012 # the order ls -f gives is what is shown
     cd "$second" && echo "  the top directory listed as: $(ls -f | head -n 6 | tr '\n' ' ')"
 )
 
 dist_one=$first/build-release/dist
 dist_two=$second/build-release/dist
+# shellcheck disable=SC2012 # the artefacts' names are plain words
 if ! diff <(cd "$dist_one" && ls) <(cd "$dist_two" && ls); then
     echo "reproducible: the two builds made different files"
     exit 1
@@ -107,7 +110,9 @@ if [ ${#different[@]} -gt 0 ]; then
         echo "reproducible: diffoscope $name"
         diffoscope --text - "$dist_one/$name" "$dist_two/$name" | head -n 200 || true
     done
+    # shellcheck disable=SC2012 # the artefacts' names are plain words
     echo "reproducible: ${#different[@]} of $(ls "$dist_one" | wc -l) artefacts differ between the two builds"
     exit 1
 fi
+# shellcheck disable=SC2012 # the artefacts' names are plain words
 echo "reproducible: all $(ls "$dist_one" | wc -l) artefacts identical in both builds"

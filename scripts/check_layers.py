@@ -56,8 +56,9 @@ def allowed(layer, header):
     if layer not in MAY_INCLUDE:
         return False
     rules = MAY_INCLUDE[layer]
-    return rules is None or any(header == rule or (rule.endswith("/") and header.startswith(rule))
-                                for rule in rules)
+    return rules is None or any(
+        header == rule or (rule.endswith("/") and header.startswith(rule)) for rule in rules
+    )
 
 
 def wrong_includes(path, text):
@@ -68,8 +69,9 @@ def wrong_includes(path, text):
 
 
 def sources():
-    listed = subprocess.run(["git", "ls-files", "-z", "*.cpp", "*.h", "*.c"],
-                            check=True, capture_output=True, text=True).stdout
+    listed = subprocess.run(
+        ["git", "ls-files", "-z", "*.cpp", "*.h", "*.c"], check=True, capture_output=True, text=True
+    ).stdout
     return [path for path in listed.split("\0") if path]
 
 
@@ -80,7 +82,7 @@ def main(paths):
             text = source.read()
         for number, header in wrong_includes(path, text):
             layer = layer_of(path) or "the top of the tree"
-            print(f"{path}:{number}: {layer} may not include \"{header}\"")
+            print(f'{path}:{number}: {layer} may not include "{header}"')
             failures += 1
     if failures:
         print(f"layers: {failures} include(s) across the layers' bounds")

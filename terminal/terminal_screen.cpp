@@ -61,7 +61,8 @@ void hold_decimal(Screen& screen, std::uint32_t number) {
 
 void hold_glyph(Screen& screen, std::uint8_t byte) {
     char glyph[4];
-    hold(screen, glyph, glyphs::terminal_glyph(byte, *screen.set, glyph));
+    const std::size_t count = glyphs::terminal_glyph(byte, *screen.set, glyph);
+    hold(screen, glyph, count);
 }
 
 void move_screen_cursor(Screen& screen, Position position) {

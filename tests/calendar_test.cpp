@@ -166,7 +166,8 @@ TEST(IsLeapYear, GregorianRuleAndThePreReformWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
-        const Outcome outcome = run_on_console([&] { return std::int16_t{is_leap_year(c.year)}; });
+        const Outcome outcome =
+            run_on_console([&] { return static_cast<std::int16_t>(is_leap_year(c.year)); });
         EXPECT_EQ(outcome.index, std::int16_t{c.leap});
         EXPECT_EQ(outcome.lines, c.year < 1582 ? WARNING : NO_LINES);
     }
@@ -202,7 +203,8 @@ TEST(WeekdayName, FillsTheFieldForZeroToSixAndLeavesItOtherwise) {
         EXPECT_EQ(name_of(index), text(names[index]));
     }
     EXPECT_EQ(field_text(NameField{}), "") << "a fresh field is empty";
-    for (const std::int16_t index : {-32768, -7, -1, 7, 32767}) {
+    const std::int16_t outside[] = {-32768, -7, -1, 7, 32767};
+    for (const std::int16_t index : outside) {
         NameField field;
         weekday_name(3, field);
         weekday_name(index, field);
@@ -288,12 +290,39 @@ TEST(ComputeWeekdayOracle, DaysOutsideTheMonthOffsetFromItsFirst) {
     expect_console_untouched();
 }
 
+// The years before the reform the oracle tries: every year of the first and
+// of the last 400-year cycle of the range (-32768 itself stops), where the
+// count's bounds lie, so that every place in the leap-year cycle is tried
+// at both ends, and every 97th year between them, which steps through the
+// cycle's places too. (Each year writes its two warning lines: all 34,349
+// of them cost a run under an emulator many seconds.)
+std::vector<int> years_before_the_reform() {
+    constexpr int FIRST = -32767;
+    constexpr int LAST = 1581;
+    constexpr int CYCLE = 400;
+    constexpr int STRIDE = 97;
+    std::vector<int> years;
+    for (int year = FIRST; year < FIRST + CYCLE; ++year) {
+        years.push_back(year);
+    }
+    for (int year = FIRST + CYCLE; year <= LAST - CYCLE; year += STRIDE) {
+        years.push_back(year);
+    }
+    for (int year = LAST - CYCLE + 1; year <= LAST; ++year) {
+        years.push_back(year);
+    }
+    return years;
+}
+
 // Before the reform the count stands still at 1582: a common year answers
 // as 1582, a leap year as 1588, both beginning on a Friday.
 TEST(ComputeWeekdayOracle, YearsBeforeTheReformAnswerAs1582Or1588) {
     start_console(60, 3);
     int mismatches = 0;
-    for (int year = -32767; year < 1582 && mismatches < 10; ++year) {
+    for (const int year : years_before_the_reform()) {
+        if (mismatches >= 10) {
+            break;
+        }
         const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
         for (const int month : {1, 3}) {
             const std::int16_t index = compute_weekday(

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "tests/console_fixture.h"
 #include "tests/number_tokens.h"
 
@@ -11,12 +12,7 @@ namespace {
 using namespace console;
 using namespace run_time;
 
-constexpr std::uint8_t HOME = 71;
-constexpr std::uint8_t LEFT = 75;
-constexpr std::uint8_t RIGHT = 77;
-constexpr std::uint8_t END = 79;
-constexpr std::uint8_t KEYPAD_SLASH = 53;
-constexpr std::uint8_t F1 = 59;
+using namespace extended_key_code;
 
 // ---------------------------------------------------------------- writing
 
@@ -327,7 +323,7 @@ const std::vector<EditCase> EDITS = {
      "12",
      3},
     {"keypad slash types slash", {"1", ext(KEYPAD_SLASH), "2"}, "1/2", "1/2", 4},
-    {"other extended keys ignored", {"1", ext(F1), ext(72), "2"}, "12", "12", 3},
+    {"other extended keys ignored", {"1", ext(F1), ext(UP), "2"}, "12", "12", 3},
     {"tab takes one cell", {"1\t2"}, "1\t2", "1\t2", 4},
     {"typed nul is a character",
      {std::string("1\0K", 3)},

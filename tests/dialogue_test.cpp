@@ -12,6 +12,7 @@
 #include "console/run_time.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/info_page.h"
+#include "platform/key_codes.h"
 #include "platform/memory/memory_console.h"
 #include "platform/types.h"
 #include "tests/in_memory.h"
@@ -181,7 +182,7 @@ TEST_F(Dialogue, AnyClosingKeyEndsTheRunWithStatusZero) {
 TEST_F(Dialogue, FunctionKeyEndsTheRunToo) {
     prepare(80, 25);
     memory_console::type("4\r1\r1\r2000\r");
-    memory_console::press_extended(59); // F1
+    memory_console::press_extended(extended_key_code::F1);
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(memory_console::keys_left(), 0u);
 }
@@ -232,11 +233,9 @@ TEST_F(Dialogue, OutputToAFullDiskStopsWith101BeforeReadingAnything) {
     EXPECT_EQ(memory_console::keys_left(), 14u);
 }
 
+// The page's text itself; the screens show it as info_page.txt holds it
+// (choice_5_shows_the_page and the other runs of runs.txt).
 TEST(InfoPage, SeventeenLinesOfSixSentencesThenAnEmptyLine) {
-    ASSERT_EQ(info_page().size(), std::size_t{INFO_PAGE_LINE_COUNT});
-    for (int i = 0; i < INFO_PAGE_LINE_COUNT; ++i) {
-        EXPECT_EQ(INFO_PAGE_LINES[i], info_page()[i]) << "line " << i + 1;
-    }
     EXPECT_EQ(INFO_PAGE_LINES[17], "");
     // Sentences end on lines 3, 6, 8, 11, 14 and 17; the next one begins a line.
     const bool sentence_ends[17] = {false, false, true,  false, false, true,  false, true, false,

@@ -19,7 +19,8 @@ import re
 import sys
 
 SCREENS = os.environ.get("QV_SCREENS_DIR") or os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "screens")
+    os.path.dirname(os.path.abspath(__file__)), "screens"
+)
 
 ENTRY = re.compile(r"([a-z_0-9]+) +\|(.*)\|")
 REFERENCE = re.compile(r"\{([^{}]*)\}")
@@ -68,8 +69,10 @@ SCREEN_FIXTURES = {"banner.txt": BANNER, "info_page.txt": INFO_PAGE}
 
 def report_lines(number, place):
     """The two lines of a run-time stop's report."""
-    return [f"{TEXTS['report_start']}{number}{TEXTS['report_place']}{place}",
-            TEXTS["report_second_line"] + place]
+    return [
+        f"{TEXTS['report_start']}{number}{TEXTS['report_place']}{place}",
+        TEXTS["report_second_line"] + place,
+    ]
 
 
 def substituted(part, where):
@@ -155,14 +158,20 @@ def field(run, name, value, where):
 
 def complete(run):
     if run.columns is None or run.status is None or not run.parts or not run.lines:
-        raise FixtureError(f"{run.where}: the run {run.name} lacks its window, lines, rows or status")
+        raise FixtureError(
+            f"{run.where}: the run {run.name} lacks its window, lines, rows or status"
+        )
     waits = run.status == "waits"
     if (run.status == 0) != (run.key is not None):
-        raise FixtureError(f"{run.where}: the run {run.name} has a closing key "
-                           "if and only if it ends with status 0")
+        raise FixtureError(
+            f"{run.where}: the run {run.name} has a closing key "
+            "if and only if it ends with status 0"
+        )
     if (run.parts[-2:] == [("report", None), ("row", "")]) == (waits or run.status == 0):
-        raise FixtureError(f"{run.where}: the run {run.name} ends with a report and the "
-                           "cursor's empty row if and only if it stops")
+        raise FixtureError(
+            f"{run.where}: the run {run.name} ends with a report and the "
+            "cursor's empty row if and only if it stops"
+        )
     return run
 
 
@@ -190,14 +199,20 @@ RUNS = read_runs()
 
 
 def main(arguments):
-    if len(arguments) in (2, 3) and arguments[0] in ("input", "transcript") and arguments[1] in RUNS:
+    if (
+        len(arguments) in (2, 3)
+        and arguments[0] in ("input", "transcript")
+        and arguments[1] in RUNS
+    ):
         run = RUNS[arguments[1]]
         place = arguments[2] if len(arguments) == 3 else "XXXXXXXX"
         output = run.typed() if arguments[0] == "input" else run.written(place)
         sys.stdout.buffer.write(output.encode("ascii"))
         return 0
-    print(f"usage: {sys.argv[0]} input RUN | transcript RUN [PLACE]; RUN one of {', '.join(RUNS)}",
-          file=sys.stderr)
+    print(
+        f"usage: {sys.argv[0]} input RUN | transcript RUN [PLACE]; RUN one of {', '.join(RUNS)}",
+        file=sys.stderr,
+    )
     return 2
 
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <optional>
 #include <string>
 
@@ -8,17 +7,6 @@
 #include "tests/generated/windows1252_table.h"
 
 namespace {
-
-constexpr std::array<std::uint8_t, 5> UNDEFINED = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
-
-bool undefined(int byte) {
-    for (const std::uint8_t u : UNDEFINED) {
-        if (u == byte) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Python's cp1252 codec, as an independent reference: the code point of a
 // byte, or none where the set leaves the byte undefined.
@@ -28,6 +16,10 @@ std::optional<char32_t> reference_windows1252(std::uint8_t byte) {
         return std::nullopt;
     }
     return static_cast<char32_t>(code_point);
+}
+
+bool undefined(int byte) {
+    return !reference_windows1252(static_cast<std::uint8_t>(byte)).has_value();
 }
 
 std::string utf8(char32_t code_point) {
@@ -48,26 +40,31 @@ TEST(Glyphs, PrintableBytesAreTheirWindows1252Characters) {
     }
 }
 
-TEST(Glyphs, TheFiveUndefinedBytesShareOneVisibleSubstitute) {
-    for (const std::uint8_t byte : UNDEFINED) {
-        SCOPED_TRACE(int{byte});
-        EXPECT_FALSE(reference_windows1252(byte).has_value());
-        EXPECT_EQ(glyphs::byte_glyph(byte), glyphs::SUBSTITUTE);
-    }
-    EXPECT_GT(glyphs::SUBSTITUTE, U'\u00FF'); // neither blank nor a character of the set
-    for (int byte = 0; byte <= 0xFF; ++byte) {
-        if (!undefined(byte)) {
-            EXPECT_NE(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), glyphs::SUBSTITUTE)
+// The substitute is no character a defined byte shows (a blank among them),
+// and no control code point (NoByteIsDrawnAsAControlCodePoint).
+TEST(Glyphs, TheUndefinedBytesShareOneVisibleSubstitute) {
+    int undefined_bytes = 0;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (undefined(byte)) {
+            EXPECT_EQ(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), glyphs::SUBSTITUTE)
                 << byte;
+            ++undefined_bytes;
         }
+    }
+    EXPECT_EQ(undefined_bytes, 5) << "the reference leaves five bytes undefined";
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        if (byte >= 0x80 && undefined(byte)) {
+            continue;
+        }
+        EXPECT_NE(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), glyphs::SUBSTITUTE) << byte;
     }
 }
 
 TEST(Glyphs, ControlBytesAreThePcPictures) {
     const std::u32string pictures = U"☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-    ASSERT_EQ(pictures.size(), 31u);
     for (int byte = 1; byte < 32; ++byte) {
-        EXPECT_EQ(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), pictures[byte - 1]) << byte;
+        EXPECT_EQ(glyphs::byte_glyph(static_cast<std::uint8_t>(byte)), pictures.at(byte - 1))
+            << byte;
     }
     EXPECT_EQ(glyphs::byte_glyph(0), U' ');
     EXPECT_EQ(glyphs::byte_glyph(0x7F), U'⌂');
@@ -90,7 +87,9 @@ TEST(Glyphs, TerminalBytesAreUtf8OrTheAsciiSubset) {
         const std::string unicode(out, glyphs::terminal_glyph(value, true, out));
         EXPECT_EQ(unicode, utf8(glyphs::byte_glyph(value)));
         ASSERT_EQ(glyphs::terminal_glyph(value, false, out), 1u);
-        const char expected = byte == 0 ? ' ' : (byte >= 0x20 && byte < 0x7F) ? byte : '?';
+        const char expected = byte == 0                       ? ' '
+                              : (byte >= 0x20 && byte < 0x7F) ? static_cast<char>(byte)
+                                                              : '?';
         EXPECT_EQ(out[0], expected);
     }
 }

@@ -36,8 +36,10 @@ report_lines = fixtures.report_lines
 OPENING_PROMPT = TEXTS["opening_prompt"]
 DAY_PROMPT = TEXTS["day_prompt"]
 CLOSING_PROMPT = TEXTS["closing_prompt"]
-WEEKDAYS = {name: TEXTS[name] for name in
-            ("sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday")}
+WEEKDAYS = {
+    name: TEXTS[name]
+    for name in ("sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday")
+}
 
 
 def date_entry(day, month, year):
@@ -50,8 +52,12 @@ def closing(weekday):
     return [TEXTS["result_label"] + WEEKDAYS[weekday], "", CLOSING_PROMPT]
 
 
-REPORT_PATTERN = (re.escape(TEXTS["report_start"]) + "{number}" + re.escape(TEXTS["report_place"])
-                  + "([0-9A-F]{{8}})")
+REPORT_PATTERN = (
+    re.escape(TEXTS["report_start"])
+    + "{number}"
+    + re.escape(TEXTS["report_place"])
+    + "([0-9A-F]{{8}})"
+)
 
 
 def report_pattern(number):
@@ -66,8 +72,11 @@ def window_of(transcript, columns, rows, cursor_column=None):
     row, or at the column given."""
     # A row exactly as wide as the window wraps before its line end and
     # leaves an empty row; the transcripts here have none.
-    folded = [row[start:start + columns] for row in transcript
-              for start in range(0, max(len(row), 1), columns)]
+    folded = [
+        row[start : start + columns]
+        for row in transcript
+        for start in range(0, max(len(row), 1), columns)
+    ]
     shown = folded[-rows:]
     column = len(shown[-1]) if cursor_column is None else cursor_column
     return shown, (column, len(shown) - 1)
@@ -107,7 +116,9 @@ class ProgramRun:
         """Waits for the end of the run and checks its status, and that the
         terminal's settings are the same after it as before."""
         ending = self.pane.ending()
-        check(ending == f"exit {status}", f"the program ended with {ending}, expected exit {status}")
+        check(
+            ending == f"exit {status}", f"the program ended with {ending}, expected exit {status}"
+        )
         if modes_given_back:
             self.pane.expect_modes_given_back()
 
@@ -122,8 +133,10 @@ class ProgramRun:
         found = re.fullmatch(report_pattern(number), rows[report_row])
         check(found, f"no report at the cursor's row: {rows[report_row]!r}")
         place = found.group(1)
-        check(rows[report_row + 1] == report_lines(number, place)[1],
-              f"second report line: {rows[report_row + 1]!r}")
+        check(
+            rows[report_row + 1] == report_lines(number, place)[1],
+            f"second report line: {rows[report_row + 1]!r}",
+        )
         self.expect_screen(transcript + report_lines(number, place) + ["", ""])
         return place
 
@@ -137,6 +150,7 @@ UNLISTED = set()  # cases run by name alone (a CI step of their own), not by CTe
 def case(function=None, *, listed=True, name=None):
     """Registers a case under its function's name, or the name given:
     @case, or @case(listed=False) for one that --list leaves out."""
+
     def register(function):
         registered = name or function.__name__
         check(registered not in CASES, f"two cases named {registered}")
@@ -170,8 +184,9 @@ def press_in_pane(run, key):
         run.pane.type(key)
 
 
-def run_in_pane(program, run, type_line=type_line_in_pane, press=press_in_pane, before="",
-                modes_given_back=True):
+def run_in_pane(
+    program, run, type_line=type_line_in_pane, press=press_in_pane, before="", modes_given_back=True
+):
     """Makes a dialogue run in a pane of its window: types its lines (each
     with type_line), checks what the pane shows and the cursor, presses the
     closing key (with press) and checks how the program ends: its status,
@@ -212,8 +227,11 @@ def main(arguments=None):
         print("\n".join(name for name in CASES if name not in UNLISTED))
         return 0
     if len(arguments) < 2 or arguments[0] not in CASES:
-        print(f"usage: {os.path.basename(sys.argv[0])} --list | CASE PROGRAM [RUNNER...]; "
-              f"CASE one of {', '.join(CASES)}", file=sys.stderr)
+        print(
+            f"usage: {os.path.basename(sys.argv[0])} --list | CASE PROGRAM [RUNNER...]; "
+            f"CASE one of {', '.join(CASES)}",
+            file=sys.stderr,
+        )
         return 2
     name, file, runner = arguments[0], os.path.abspath(arguments[1]), arguments[2:]
     if runner and "/" in runner[0]:

@@ -45,15 +45,15 @@ struct StopReport {
 // The stop report at the start of the output: two lines that name one
 // place, then an empty line; none when the output does not start so.
 inline std::optional<StopReport> read_stop_report(std::string_view output) {
-    const std::string& start = program_texts::text("report_start");
+    const std::string& report_start = program_texts::text("report_start");
     const std::string& at = program_texts::text("report_place");
     const std::string& second = program_texts::text("report_second_line");
     constexpr std::size_t PLACE_DIGITS = 8;
     constexpr std::string_view LINE_END = "\r\n";
-    if (output.substr(0, start.size()) != start) {
+    if (output.substr(0, report_start.size()) != report_start) {
         return std::nullopt;
     }
-    output.remove_prefix(start.size());
+    output.remove_prefix(report_start.size());
     const std::size_t digits = output.find_first_not_of("0123456789");
     if (digits == 0 || digits == std::string_view::npos || digits > 5 || output[0] == '0') {
         return std::nullopt;

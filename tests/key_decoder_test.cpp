@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "terminal/key_decoder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace extended_key_code;
 using key_decoder::Duration;
 using key_decoder::ESCAPE_TIMEOUT;
 using Kind = platform::Key::Kind;
@@ -37,8 +39,8 @@ void collect(std::vector<Expected>& keys, const key_decoder::Keys& decoded) {
 
 // Feeds the bytes with `gap` before the byte at index `split` and none
 // between the others, then lets the Esc timeout run out.
-std::vector<Expected> decode(const std::string& bytes, std::size_t split = 0, Duration gap = 0ms,
-                             bool utf8 = true) {
+std::vector<Expected> decode(const std::string& bytes, std::size_t split = 0,
+                             Duration gap = Duration{0}, bool utf8 = true) {
     key_decoder::TerminalDecoder decoder = key_decoder::terminal_decoder(utf8);
     std::vector<Expected> keys;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -58,62 +60,62 @@ struct Case {
 const std::vector<Case>& terminal_cases() {
     static const std::vector<Case> cases = {
         // Cursor keys, normal and application mode, plain and modified.
-        {"\x1b[A", {ext(72)}},
-        {"\x1b[B", {ext(80)}},
-        {"\x1b[C", {ext(77)}},
-        {"\x1b[D", {ext(75)}},
-        {"\x1bOA", {ext(72)}},
-        {"\x1bOB", {ext(80)}},
-        {"\x1bOC", {ext(77)}},
-        {"\x1bOD", {ext(75)}},
-        {"\x1b[1;5D", {ext(75)}},
-        {"\x1b[1;2A", {ext(72)}},
-        {"\x1b\x1b[C", {ext(77)}}, // Alt as a prefix ESC
+        {"\x1b[A", {ext(UP)}},
+        {"\x1b[B", {ext(DOWN)}},
+        {"\x1b[C", {ext(RIGHT)}},
+        {"\x1b[D", {ext(LEFT)}},
+        {"\x1bOA", {ext(UP)}},
+        {"\x1bOB", {ext(DOWN)}},
+        {"\x1bOC", {ext(RIGHT)}},
+        {"\x1bOD", {ext(LEFT)}},
+        {"\x1b[1;5D", {ext(LEFT)}},
+        {"\x1b[1;2A", {ext(UP)}},
+        {"\x1b\x1b[C", {ext(RIGHT)}}, // Alt as a prefix ESC
         // Home and End in all their forms.
-        {"\x1b[H", {ext(71)}},
-        {"\x1b[1~", {ext(71)}},
-        {"\x1b[7~", {ext(71)}},
-        {"\x1bOH", {ext(71)}},
-        {"\x1b[1;5H", {ext(71)}},
-        {"\x1b[F", {ext(79)}},
-        {"\x1b[4~", {ext(79)}},
-        {"\x1b[8~", {ext(79)}},
-        {"\x1bOF", {ext(79)}},
-        {"\x1b[1;5F", {ext(79)}},
+        {"\x1b[H", {ext(HOME)}},
+        {"\x1b[1~", {ext(HOME)}},
+        {"\x1b[7~", {ext(HOME)}},
+        {"\x1bOH", {ext(HOME)}},
+        {"\x1b[1;5H", {ext(HOME)}},
+        {"\x1b[F", {ext(END)}},
+        {"\x1b[4~", {ext(END)}},
+        {"\x1b[8~", {ext(END)}},
+        {"\x1bOF", {ext(END)}},
+        {"\x1b[1;5F", {ext(END)}},
         // Editing keys.
-        {"\x1b[2~", {ext(82)}},
-        {"\x1b[3~", {ext(83)}},
-        {"\x1b[3;5~", {ext(83)}},
-        {"\x1b[5~", {ext(73)}},
-        {"\x1b[6~", {ext(81)}},
+        {"\x1b[2~", {ext(INSERT)}},
+        {"\x1b[3~", {ext(DEL)}},
+        {"\x1b[3;5~", {ext(DEL)}},
+        {"\x1b[5~", {ext(PAGE_UP)}},
+        {"\x1b[6~", {ext(PAGE_DOWN)}},
         // Function keys: SS3, VT220 and the Linux console.
-        {"\x1bOP", {ext(59)}},
-        {"\x1bOQ", {ext(60)}},
-        {"\x1bOR", {ext(61)}},
-        {"\x1bOS", {ext(62)}},
-        {"\x1b[1;2P", {ext(59)}},
-        {"\x1bO5S", {ext(62)}},
-        {"\x1b[11~", {ext(59)}},
-        {"\x1b[12~", {ext(60)}},
-        {"\x1b[13~", {ext(61)}},
-        {"\x1b[14~", {ext(62)}},
-        {"\x1b[15~", {ext(63)}},
-        {"\x1b[17~", {ext(64)}},
-        {"\x1b[18~", {ext(65)}},
-        {"\x1b[19~", {ext(66)}},
-        {"\x1b[20~", {ext(67)}},
-        {"\x1b[21~", {ext(68)}},
-        {"\x1b[21;2~", {ext(68)}},
-        {"\x1b[23~", {ext(133)}},
-        {"\x1b[24~", {ext(134)}},
-        {"\x1b[[A", {ext(59)}},
-        {"\x1b[[B", {ext(60)}},
-        {"\x1b[[C", {ext(61)}},
-        {"\x1b[[D", {ext(62)}},
-        {"\x1b[[E", {ext(63)}},
+        {"\x1bOP", {ext(F1)}},
+        {"\x1bOQ", {ext(F1 + 1)}},
+        {"\x1bOR", {ext(F1 + 2)}},
+        {"\x1bOS", {ext(F1 + 3)}},
+        {"\x1b[1;2P", {ext(F1)}},
+        {"\x1bO5S", {ext(F1 + 3)}},
+        {"\x1b[11~", {ext(F1)}},
+        {"\x1b[12~", {ext(F1 + 1)}},
+        {"\x1b[13~", {ext(F1 + 2)}},
+        {"\x1b[14~", {ext(F1 + 3)}},
+        {"\x1b[15~", {ext(F1 + 4)}},
+        {"\x1b[17~", {ext(F6)}},
+        {"\x1b[18~", {ext(F1 + 6)}},
+        {"\x1b[19~", {ext(F1 + 7)}},
+        {"\x1b[20~", {ext(F1 + 8)}},
+        {"\x1b[21~", {ext(F1 + 9)}},
+        {"\x1b[21;2~", {ext(F1 + 9)}},
+        {"\x1b[23~", {ext(F11)}},
+        {"\x1b[24~", {ext(F12)}},
+        {"\x1b[[A", {ext(F1)}},
+        {"\x1b[[B", {ext(F1 + 1)}},
+        {"\x1b[[C", {ext(F1 + 2)}},
+        {"\x1b[[D", {ext(F1 + 3)}},
+        {"\x1b[[E", {ext(F1 + 4)}},
         // The application keypad.
-        {"\x1bOM", {ch(13)}},
-        {"\x1bOo", {ext(53)}},
+        {"\x1bOM", {ch(key_code::ENTER)}},
+        {"\x1bOo", {ext(KEYPAD_SLASH)}},
         {"\x1bOp", {ch('0')}},
         {"\x1bOy", {ch('9')}},
         {"\x1bOj", {ch('*')}},
@@ -122,16 +124,17 @@ const std::vector<Case>& terminal_cases() {
         {"\x1bOn", {ch('.')}},
         // Plain bytes.
         {"a7", {ch('a'), ch('7')}},
-        {"\r", {ch(13)}},
-        {"\n", {ch(13)}}, // an Enter typed before the terminal was raw, or Ctrl+J
-        {"\x7f", {ch(8)}},
-        {"\b", {ch(8)}},
+        {"\r", {ch(key_code::ENTER)}},
+        {"\n", {ch(key_code::ENTER)}}, // an Enter typed before the terminal was raw, or Ctrl+J
+        {"\x7f", {ch(key_code::BACKSPACE)}},
+        {"\b", {ch(key_code::BACKSPACE)}},
         {"\t", {ch(9)}},
-        {std::string("\x13\x19\x1a", 3), {ch(19), ch(25), ch(26)}},
-        {std::string("\0", 1), {ext(3)}}, // Ctrl+@: never a character 0
-        {"\x1b", {ch(27)}},
+        {std::string("\x13\x19\x1a", 3),
+         {ch(key_code::CTRL_S), ch(key_code::CTRL_Y), ch(key_code::CTRL_Z)}},
+        {std::string("\0", 1), {ext(CTRL_AT)}}, // Ctrl+@: never a character 0
+        {"\x1b", {ch(key_code::ESC)}},
         {"\x1bx", {ch('x')}}, // Alt+x
-        {"\x1b\x7f", {ch(8)}},
+        {"\x1b\x7f", {ch(key_code::BACKSPACE)}},
         // UTF-8 in, Windows-1252 out; characters outside the set vanish.
         {"\xc3\xa9", {ch(0xE9)}},
         {"\xc2\xa0", {ch(0xA0)}},
@@ -153,7 +156,7 @@ const std::vector<Case>& terminal_cases() {
         {"\xed\xa0\x80", {}},
         {"\xf4\x90\x80\x80", {}},
         {"\xff\xfe", {}},
-        {"\xe2\x82\x1b[D", {ext(75)}},
+        {"\xe2\x82\x1b[D", {ext(LEFT)}},
         // C0 and C1 are never UTF-8: each breaks off a character and is dropped.
         {"\xc3\xc0z", {ch('z')}},
         {"\xc3\xc1z", {ch('z')}},
@@ -168,23 +171,23 @@ const std::vector<Case>& terminal_cases() {
         {"\xf0\x9f\x98\x80\x80z", {ch('z')}},
         {"\xf8\x88\x80\x80\x80z", {ch('z')}},
         // Keys sent whole by xterm's modifyOtherKeys: ESC [ 27 ; modifiers ; code ~.
-        {"\x1b[27;5;115~", {ch(19)}}, // Ctrl+S
-        {"\x1b[27;5;121~", {ch(25)}}, // Ctrl+Y
-        {"\x1b[27;5;122~", {ch(26)}}, // Ctrl+Z
-        {"\x1b[27;5;97~", {ch(1)}},   // Ctrl+A: stored as its control code
-        {"\x1b[27;5;93~", {ch(29)}},  // Ctrl+]
-        {"\x1b[27;5;99~", {ch(3)}},   // Ctrl+C
-        {"\x1b[27;5;92~", {ch(28)}},  // Ctrl+\ .
-        {"\x1b[27;6;83~", {ch(19)}},  // Ctrl+Shift+S
-        {"\x1b[27;5;32~", {ext(3)}},  // Ctrl+Space, as Ctrl+@
-        {"\x1b[27;5;50~", {ext(3)}},  // Ctrl+2
-        {"\x1b[27;5;54~", {ch(30)}},  // Ctrl+6
-        {"\x1b[27;5;63~", {ch(8)}},   // Ctrl+?, DEL
-        {"\x1b[27;5;49~", {ch('1')}}, // Ctrl+1 has no control code
-        {"\x1b[27;5;13~", {ch(13)}},
+        {"\x1b[27;5;115~", {ch(key_code::CTRL_S)}},   // Ctrl+S
+        {"\x1b[27;5;121~", {ch(key_code::CTRL_Y)}},   // Ctrl+Y
+        {"\x1b[27;5;122~", {ch(key_code::CTRL_Z)}},   // Ctrl+Z
+        {"\x1b[27;5;97~", {ch(1)}},                   // Ctrl+A: stored as its control code
+        {"\x1b[27;5;93~", {ch(29)}},                  // Ctrl+]
+        {"\x1b[27;5;99~", {ch(3)}},                   // Ctrl+C
+        {"\x1b[27;5;92~", {ch(28)}},                  // Ctrl+\ .
+        {"\x1b[27;6;83~", {ch(key_code::CTRL_S)}},    // Ctrl+Shift+S
+        {"\x1b[27;5;32~", {ext(CTRL_AT)}},            // Ctrl+Space, as Ctrl+@
+        {"\x1b[27;5;50~", {ext(CTRL_AT)}},            // Ctrl+2
+        {"\x1b[27;5;54~", {ch(30)}},                  // Ctrl+6
+        {"\x1b[27;5;63~", {ch(key_code::BACKSPACE)}}, // Ctrl+?, DEL
+        {"\x1b[27;5;49~", {ch('1')}},                 // Ctrl+1 has no control code
+        {"\x1b[27;5;13~", {ch(key_code::ENTER)}},
         {"\x1b[27;5;9~", {ch(9)}},
-        {"\x1b[27;5;127~", {ch(8)}},
-        {"\x1b[27;5;27~", {ch(27)}},
+        {"\x1b[27;5;127~", {ch(key_code::BACKSPACE)}},
+        {"\x1b[27;5;27~", {ch(key_code::ESC)}},
         {"\x1b[27;3;120~", {ch('x')}}, // Alt+x
         {"\x1b[27;2;65~", {ch('A')}},
         {"\x1b[27;2;33~", {ch('!')}},
@@ -195,30 +198,30 @@ const std::vector<Case>& terminal_cases() {
         {"\x1b[27~x", {ch('x')}},
         {"\x1b[27;5~x", {ch('x')}},
         // The CSI u form: ESC [ code ; modifiers u, with kitty's parts.
-        {"\x1b[115;5u", {ch(19)}},
-        {"\x1b[121;5u", {ch(25)}},
+        {"\x1b[115;5u", {ch(key_code::CTRL_S)}},
+        {"\x1b[121;5u", {ch(key_code::CTRL_Y)}},
         {"\x1b[99;5u", {ch(3)}},
         {"\x1b[97;5u", {ch(1)}},
         {"\x1b[97u", {ch('a')}},
         {"\x1b[97;2u", {ch('A')}},
         {"\x1b[49:33;2u", {ch('!')}}, // the shifted character, where it is told
-        {"\x1b[27u", {ch(27)}},
-        {"\x1b[13u", {ch(13)}},
-        {"\x1b[13;2u", {ch(13)}},
+        {"\x1b[27u", {ch(key_code::ESC)}},
+        {"\x1b[13u", {ch(key_code::ENTER)}},
+        {"\x1b[13;2u", {ch(key_code::ENTER)}},
         {"\x1b[9u", {ch(9)}},
-        {"\x1b[127u", {ch(8)}},
-        {"\x1b[8;5u", {ch(8)}},
-        {"\x1b[115;5:1u", {ch(19)}},   // a press
-        {"\x1b[115;5:2u", {ch(19)}},   // a repeat
-        {"\x1b[115;5:3ux", {ch('x')}}, // a release gives no key
+        {"\x1b[127u", {ch(key_code::BACKSPACE)}},
+        {"\x1b[8;5u", {ch(key_code::BACKSPACE)}},
+        {"\x1b[115;5:1u", {ch(key_code::CTRL_S)}}, // a press
+        {"\x1b[115;5:2u", {ch(key_code::CTRL_S)}}, // a repeat
+        {"\x1b[115;5:3ux", {ch('x')}},             // a release gives no key
         {"\x1b[3;1:3~x", {ch('x')}},
         {"\x1b[1;1:3Dx", {ch('x')}},
         {"\x1b[233u", {ch(0xE9)}},
         {"\x1b[57399u", {ch('0')}}, // the keypad's keys
         {"\x1b[57409u", {ch('.')}},
-        {"\x1b[57410u", {ext(53)}},
+        {"\x1b[57410u", {ext(KEYPAD_SLASH)}},
         {"\x1b[57413u", {ch('+')}},
-        {"\x1b[57414u", {ch(13)}},
+        {"\x1b[57414u", {ch(key_code::ENTER)}},
         {"\x1b[57441;2ux", {ch('x')}}, // Shift alone
         {"\x1b[?1ux", {ch('x')}},      // the terminal's report of its flags
         {"\x1b[99999999999u", {}},
@@ -241,8 +244,8 @@ const std::vector<Case>& terminal_cases() {
         {"\x1b[1[A", {ch('A')}},
         {"\x1bO[A", {ch('A')}},
         // A byte that cannot stand in a sequence breaks it off and counts.
-        {"\x1b[1\r", {ch(13)}},
-        {"\x1b[\x1b[A", {ext(72)}},
+        {"\x1b[1\r", {ch(key_code::ENTER)}},
+        {"\x1b[\x1b[A", {ext(UP)}},
         {"\x1bO\xc3\xa9", {ch(0xE9)}},
     };
     return cases;
@@ -288,16 +291,16 @@ TEST(TerminalKeyDecoder, EscapeTimeoutOnBothSidesOfItsThreshold) {
         std::vector<Expected> keys;
     };
     const std::vector<TimedCase> cases = {
-        {"\x1b[A", 1, ESCAPE_TIMEOUT - 1ms, {ext(72)}},
-        {"\x1b[A", 1, ESCAPE_TIMEOUT, {ch(27), ch('['), ch('A')}},
-        {"\x1bOP", 2, ESCAPE_TIMEOUT - 1ms, {ext(59)}},
+        {"\x1b[A", 1, ESCAPE_TIMEOUT - 1ms, {ext(UP)}},
+        {"\x1b[A", 1, ESCAPE_TIMEOUT, {ch(key_code::ESC), ch('['), ch('A')}},
+        {"\x1bOP", 2, ESCAPE_TIMEOUT - 1ms, {ext(F1)}},
         {"\x1bOP", 2, ESCAPE_TIMEOUT, {ch('P')}}, // the unfinished SS3 is dropped
         {"\x1b[15~", 3, ESCAPE_TIMEOUT, {ch('5'), ch('~')}},
         {"\x1bx", 1, ESCAPE_TIMEOUT - 1ms, {ch('x')}},
-        {"\x1bx", 1, ESCAPE_TIMEOUT, {ch(27), ch('x')}},
-        {"\x1b\x1b", 1, ESCAPE_TIMEOUT, {ch(27), ch(27)}},
-        {"\x1b\x1b", 1, ESCAPE_TIMEOUT - 1ms, {ch(27)}},
-        {"a\x1b", 1, 1h, {ch('a'), ch(27)}}, // no timer outside a sequence
+        {"\x1bx", 1, ESCAPE_TIMEOUT, {ch(key_code::ESC), ch('x')}},
+        {"\x1b\x1b", 1, ESCAPE_TIMEOUT, {ch(key_code::ESC), ch(key_code::ESC)}},
+        {"\x1b\x1b", 1, ESCAPE_TIMEOUT - 1ms, {ch(key_code::ESC)}},
+        {"a\x1b", 1, 1h, {ch('a'), ch(key_code::ESC)}}, // no timer outside a sequence
     };
     for (const TimedCase& c : cases) {
         SCOPED_TRACE(shown(c.bytes) + " split at " + std::to_string(c.split));
@@ -316,7 +319,7 @@ TEST(TerminalKeyDecoder, LoneEscapeWaitsForTheTimeoutThatEveryByteRestarts) {
     const key_decoder::Keys up = key_decoder::terminal_byte(decoder, 'A', 40ms);
     ASSERT_EQ(up.count, 1);
     EXPECT_EQ(up.key[0].kind, Kind::extended);
-    EXPECT_EQ(up.key[0].code, 72);
+    EXPECT_EQ(up.key[0].code, UP);
     EXPECT_FALSE(key_decoder::sequence_pending(decoder));
 
     key_decoder::terminal_byte(decoder, 0x1B, 0ms);
@@ -331,9 +334,10 @@ TEST(TerminalKeyDecoder, LoneEscapeWaitsForTheTimeoutThatEveryByteRestarts) {
 TEST(TerminalKeyDecoder, WithoutUtf8OnlyAsciiIsTaken) {
     EXPECT_EQ(decode("\xc3\xa9z", 0, 0ms, false), std::vector<Expected>{ch('z')});
     EXPECT_EQ(decode("\xe9\x80\xff", 0, 0ms, false), std::vector<Expected>{});
-    EXPECT_EQ(decode("\x1b[D\x7f", 0, 0ms, false), (std::vector<Expected>{ext(75), ch(8)}));
+    EXPECT_EQ(decode("\x1b[D\x7f", 0, 0ms, false),
+              (std::vector<Expected>{ext(LEFT), ch(key_code::BACKSPACE)}));
     EXPECT_EQ(decode("\x1b[233u\x1b[27;1;8364~\x1b[115;5u", 0, 0ms, false),
-              std::vector<Expected>{ch(19)});
+              std::vector<Expected>{ch(key_code::CTRL_S)});
 }
 
 // A single-byte set's own table: ISO-8859-15 has é where Windows-1252 has
@@ -361,7 +365,7 @@ TEST(TerminalKeyDecoder, ASingleByteSetsBytesAreItsCharacters) {
         {"\x80z", {ch('z')}},               // none in the set: nothing stored
         {"\xc3\xa9", {ch(0xC3), ch(0xA9)}}, // two characters, not UTF-8
         {"\x1b\xe9", {ch(0xE9)}},           // Alt+é
-        {"\x1b[27;5;115~\xe9", {ch(19), ch(0xE9)}},
+        {"\x1b[27;5;115~\xe9", {ch(key_code::CTRL_S), ch(0xE9)}},
         {"\x1b[1\xe9", {ch(0xE9)}}, // breaks off a sequence and counts
     };
     for (const SetCase& c : cases) {
@@ -382,17 +386,17 @@ TEST(TerminalKeyDecoder, ASingleByteSetsBytesAreItsCharacters) {
 
 TEST(StreamKeyDecoder, OneByteOneKeyWithEveryLineEndOneEnter) {
     const std::vector<Case> cases = {
-        {"12\n", {ch('1'), ch('2'), ch(13)}},
-        {"a\r\nb", {ch('a'), ch(13), ch('b')}},
-        {"a\rb", {ch('a'), ch(13), ch('b')}},
-        {"\r\r", {ch(13), ch(13)}},
-        {"\n\n", {ch(13), ch(13)}},
-        {"\r\n\n", {ch(13), ch(13)}},
-        {"\n\r", {ch(13), ch(13)}},
-        {"\x1b[A", {ch(27), ch('['), ch('A')}},
-        {"\x7f\b\t", {ch(127), ch(8), ch(9)}},
+        {"12\n", {ch('1'), ch('2'), ch(key_code::ENTER)}},
+        {"a\r\nb", {ch('a'), ch(key_code::ENTER), ch('b')}},
+        {"a\rb", {ch('a'), ch(key_code::ENTER), ch('b')}},
+        {"\r\r", {ch(key_code::ENTER), ch(key_code::ENTER)}},
+        {"\n\n", {ch(key_code::ENTER), ch(key_code::ENTER)}},
+        {"\r\n\n", {ch(key_code::ENTER), ch(key_code::ENTER)}},
+        {"\n\r", {ch(key_code::ENTER), ch(key_code::ENTER)}},
+        {"\x1b[A", {ch(key_code::ESC), ch('['), ch('A')}},
+        {"\x7f\b\t", {ch(127), ch(key_code::BACKSPACE), ch(9)}},
         {"\xc3\xa9", {ch(0xC3), ch(0xA9)}},
-        {std::string("\0", 1), {ext(3)}},
+        {std::string("\0", 1), {ext(CTRL_AT)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shown(c.bytes));

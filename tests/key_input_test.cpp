@@ -46,6 +46,7 @@ key_input::Arrival read(std::uint8_t* buffer, std::size_t capacity, milliseconds
     }
     const Read& read = script.reads[script.next++];
     EXPECT_LE(read.bytes.size(), capacity);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): bytes of input, not a string
     std::memcpy(buffer, read.bytes.data(), read.bytes.size());
     script.clock = milliseconds{read.at_ms};
     return {read.bytes.size(), read.ended, now()};

@@ -1,7 +1,7 @@
 // The tables of a terminal's single-byte set, through the C library's own
-// conversion: ISO-8859-1 is built into every iconv of the GNU C library;
-// ISO-8859-15 needs its conversion module, which a cross build's C library
-// may lack.
+// conversion. The GNU C library converts single-byte sets by modules of
+// its own (gconv), which a cross build's C library, run under qemu, may
+// lack: a test of a set it cannot convert says so and is skipped.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -24,7 +24,8 @@ std::uint8_t shown(const character_set::CharacterSet& set, int byte) {
 }
 
 bool iconv_has(const char* codeset) {
-    const iconv_t converter = iconv_open("UTF-32LE", codeset);
+    iconv_t converter = iconv_open("UCS-4LE", codeset);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure is the handle (iconv_t)-1
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         return false;
     }
@@ -33,6 +34,9 @@ bool iconv_has(const char* codeset) {
 }
 
 TEST(LocaleCharacterSet, Latin1SharesTheUpperHalfOfWindows1252) {
+    if (!iconv_has("ISO-8859-1")) {
+        GTEST_SKIP() << "this C library has no ISO-8859-1 conversion";
+    }
     const character_set::CharacterSet set = character_set::single_byte("ISO-8859-1");
     ASSERT_EQ(set.kind, Kind::single_byte);
     for (int byte = 0xA0; byte <= 0xFF; ++byte) {

@@ -29,11 +29,11 @@ using Rows = std::vector<std::string>;
 inline std::string fixture(const std::string& name) {
     const std::string path = std::string(QV_SCREENS_DIR) + "/" + name;
     std::ifstream file(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (text.empty() || text.back() != '\n') {
+    std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (contents.empty() || contents.back() != '\n') {
         throw std::runtime_error("no fixture, or one whose last line has no end: " + path);
     }
-    return text;
+    return contents;
 }
 
 inline Rows lines_of(const std::string& text) {
@@ -235,12 +235,12 @@ inline void add_field(Run& run, const Entry& entry) {
         run.key = entry.value;
     } else if (entry.name == "rows") {
         for (const std::string& part : parts_of(entry.value)) {
-            const bool screen = part.size() > 5 && part.front() == '{' &&
-                                part.compare(part.size() - 5, 5, ".txt}") == 0;
-            if (screen && part != "{banner.txt}" && part != "{info_page.txt}") {
+            const bool whole_screen = part.size() > 5 && part.front() == '{' &&
+                                      part.compare(part.size() - 5, 5, ".txt}") == 0;
+            if (whole_screen && part != "{banner.txt}" && part != "{info_page.txt}") {
                 fail("no screen fixture " + part);
             }
-            if (!screen && part != "{report}") {
+            if (!whole_screen && part != "{report}") {
                 substituted(part, entry.where);
             }
             run.parts.push_back(part);
@@ -277,32 +277,32 @@ inline void check_complete(const Run& run) {
 }
 
 inline std::vector<Run> read_runs() {
-    std::vector<Run> runs;
+    std::vector<Run> found;
     for (const Entry& entry : entries("runs.txt")) {
         if (entry.name == "run") {
-            if (!runs.empty()) {
-                check_complete(runs.back());
+            if (!found.empty()) {
+                check_complete(found.back());
             }
             const bool valid = !entry.value.empty() &&
                                std::all_of(entry.value.begin(), entry.value.end(), name_character);
-            const bool taken = std::any_of(runs.begin(), runs.end(),
+            const bool taken = std::any_of(found.begin(), found.end(),
                                            [&](const Run& run) { return run.name == entry.value; });
             if (!valid || taken) {
                 throw std::runtime_error(entry.where + ": not a new run name: " + entry.value);
             }
-            runs.push_back({});
-            runs.back().name = entry.value;
-            runs.back().where = entry.where;
-        } else if (runs.empty()) {
+            found.push_back({});
+            found.back().name = entry.value;
+            found.back().where = entry.where;
+        } else if (found.empty()) {
             throw std::runtime_error(entry.where + ": a field before the first run");
         } else {
-            add_field(runs.back(), entry);
+            add_field(found.back(), entry);
         }
     }
-    if (!runs.empty()) {
-        check_complete(runs.back());
+    if (!found.empty()) {
+        check_complete(found.back());
     }
-    return runs;
+    return found;
 }
 
 // The dialogue runs of runs.txt, in their order.

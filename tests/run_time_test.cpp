@@ -102,7 +102,7 @@ TEST_F(RunTime, HeldOutputIsPassedOnAfterTheReport) {
     start(setup);
     write_text("held");
     EXPECT_EQ(mc::run([] { run_time::run_time_stop(201); }), 201);
-    const std::string out = mc::stream_output();
+    const std::string& out = mc::stream_output();
     const auto report = in_memory::read_stop_report(out);
     ASSERT_TRUE(report.has_value()) << out;
     EXPECT_EQ(report->number, 201);

@@ -225,6 +225,7 @@ TEST_F(TerminalScreen, ASingleByteSetShowsItsOwnBytesAndStandInsForTheRest) {
         shown = '?';
     }
     set.shown[0xE9 - 0x80] = 0xE9; // é
+    // cppcheck-suppress duplicateExpression ; byte 0x80, at its place in the table as above
     set.shown[0x80 - 0x80] = 0xA4; // the euro sign, where ISO-8859-15 has it
     terminal_screen::start(screen, {1, 1, 5, 3}, set, record);
     put_text(1, 1, "a\xE9\x80\x8C\x01");

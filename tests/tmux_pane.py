@@ -54,9 +54,19 @@ TITLE = "qv-test-title"
 
 # The title and the modes that a stray control sequence would change.
 MODE_FIELDS = (
-    "pane_title", "alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag",
-    "keypad_flag", "wrap_flag", "origin_flag", "mouse_any_flag", "mouse_sgr_flag",
-    "scroll_region_upper", "scroll_region_lower", "pane_in_mode",
+    "pane_title",
+    "alternate_on",
+    "cursor_flag",
+    "insert_flag",
+    "keypad_cursor_flag",
+    "keypad_flag",
+    "wrap_flag",
+    "origin_flag",
+    "mouse_any_flag",
+    "mouse_sgr_flag",
+    "scroll_region_upper",
+    "scroll_region_lower",
+    "pane_in_mode",
 )
 
 CONFIG = "set -g status off\nset -g default-terminal screen\nset -g remain-on-exit on\n"
@@ -111,15 +121,32 @@ def cpu_ticks(pid):
 # /proc/PID/syscall, and the argument that holds its timeout with the value
 # that means none (poll's -1, the others' null pointer), or None for a read.
 NO_TIMEOUT_WAITS = {
-    "x86-64": {0: ("read", None), 7: ("poll", (2, 0xFFFFFFFF)), 271: ("ppoll", (2, 0)),
-               23: ("select", (4, 0)), 270: ("pselect6", (4, 0))},
-    "i386": {3: ("read", None), 168: ("poll", (2, 0xFFFFFFFF)), 309: ("ppoll", (2, 0)),
-             414: ("ppoll_time64", (2, 0)), 142: ("_newselect", (4, 0)),
-             308: ("pselect6", (4, 0)), 413: ("pselect6_time64", (4, 0))},
+    "x86-64": {
+        0: ("read", None),
+        7: ("poll", (2, 0xFFFFFFFF)),
+        271: ("ppoll", (2, 0)),
+        23: ("select", (4, 0)),
+        270: ("pselect6", (4, 0)),
+    },
+    "i386": {
+        3: ("read", None),
+        168: ("poll", (2, 0xFFFFFFFF)),
+        309: ("ppoll", (2, 0)),
+        414: ("ppoll_time64", (2, 0)),
+        142: ("_newselect", (4, 0)),
+        308: ("pselect6", (4, 0)),
+        413: ("pselect6_time64", (4, 0)),
+    },
     "aarch64": {63: ("read", None), 73: ("ppoll", (2, 0)), 72: ("pselect6", (4, 0))},
-    "arm": {3: ("read", None), 168: ("poll", (2, 0xFFFFFFFF)), 336: ("ppoll", (2, 0)),
-            414: ("ppoll_time64", (2, 0)), 142: ("_newselect", (4, 0)),
-            335: ("pselect6", (4, 0)), 413: ("pselect6_time64", (4, 0))},
+    "arm": {
+        3: ("read", None),
+        168: ("poll", (2, 0xFFFFFFFF)),
+        336: ("ppoll", (2, 0)),
+        414: ("ppoll_time64", (2, 0)),
+        142: ("_newselect", (4, 0)),
+        335: ("pselect6", (4, 0)),
+        413: ("pselect6_time64", (4, 0)),
+    },
 }
 ELF_MACHINES = {62: "x86-64", 3: "i386", 183: "aarch64", 40: "arm"}
 
@@ -209,9 +236,23 @@ class Pane:
 
     opened = []  # every pane this process started, newest last
 
-    def __init__(self, argv, *, command="{program}", columns=80, rows=25, locale="C.UTF-8",
-                 env=None, before="", after="", files=None, fifos=(), reporter=True,
-                 directory=None, workdir=None):
+    def __init__(
+        self,
+        argv,
+        *,
+        command="{program}",
+        columns=80,
+        rows=25,
+        locale="C.UTF-8",
+        env=None,
+        before="",
+        after="",
+        files=None,
+        fifos=(),
+        reporter=True,
+        directory=None,
+        workdir=None,
+    ):
         if directory is None:
             self.dir = tempfile.mkdtemp(prefix="qv-pane-")
         else:
@@ -253,8 +294,19 @@ class Pane:
         with open(self.path("tmux.conf"), "w") as out:
             out.write(CONFIG)
         try:
-            self.tmux("-f", self.path("tmux.conf"), "new-session", "-d", "-s", "pane",
-                      "-x", str(columns), "-y", str(rows), "bash " + shlex.quote(script))
+            self.tmux(
+                "-f",
+                self.path("tmux.conf"),
+                "new-session",
+                "-d",
+                "-s",
+                "pane",
+                "-x",
+                str(columns),
+                "-y",
+                str(rows),
+                "bash " + shlex.quote(script),
+            )
             self.session = int(self.format("#{pane_pid}"))
             self.before = wait_until(lambda: self.line_file("stty.before"), "the pane to start")
             self.tty = self.format("#{pane_tty}")
@@ -282,8 +334,12 @@ class Pane:
 
     def hang_up(self):
         """Ends the terminal under the program, keeping the pane's files."""
-        subprocess.run(["tmux", "-S", self.path("tmux.socket"), "kill-server"],
-                       env=self._environment, capture_output=True, timeout=TIMEOUT)
+        subprocess.run(
+            ["tmux", "-S", self.path("tmux.socket"), "kill-server"],
+            env=self._environment,
+            capture_output=True,
+            timeout=TIMEOUT,
+        )
 
     def close(self):
         """Ends the terminal, and whatever still runs there, and removes
@@ -292,16 +348,24 @@ class Pane:
         end_session(getattr(self, "session", None))
         # The runner may outlive the terminal by the moment it takes to
         # write its report into the directory.
-        wait_until(lambda: shutil.rmtree(self.dir, ignore_errors=True) or
-                   not os.path.exists(self.dir), "the pane's directory to go")
+        wait_until(
+            lambda: shutil.rmtree(self.dir, ignore_errors=True) or not os.path.exists(self.dir),
+            "the pane's directory to go",
+        )
         if self in Pane.opened:
             Pane.opened.remove(self)
 
     def tmux(self, *arguments):
-        result = subprocess.run(["tmux", "-S", self.path("tmux.socket"), *arguments],
-                                env=self._environment, capture_output=True, timeout=TIMEOUT)
-        check(result.returncode == 0,
-              f"tmux {' '.join(arguments)}: {result.stderr.decode(errors='replace').strip()}")
+        result = subprocess.run(
+            ["tmux", "-S", self.path("tmux.socket"), *arguments],
+            env=self._environment,
+            capture_output=True,
+            timeout=TIMEOUT,
+        )
+        check(
+            result.returncode == 0,
+            f"tmux {' '.join(arguments)}: {result.stderr.decode(errors='replace').strip()}",
+        )
         return result.stdout.decode("utf-8", "replace")
 
     # What the program and the pane's script left.
@@ -354,8 +418,7 @@ class Pane:
     def wait_for_raw_input(self):
         """Waits until the program has the terminal raw: keys sent before
         that are the line discipline's, echoed and cooked."""
-        wait_until(lambda: "-icanon" in self.stty_now("-a").replace(";", " ").split(),
-                   "raw input")
+        wait_until(lambda: "-icanon" in self.stty_now("-a").replace(";", " ").split(), "raw input")
 
     def typed_ahead(self):
         """Bytes typed on the terminal that no one has read yet."""
@@ -374,8 +437,13 @@ class Pane:
         last = [None]
 
         def idle():
-            now = (process_state(pid), self.typed_ahead(), cpu_ticks(pid), self.rows(),
-                   self.cursor())
+            now = (
+                process_state(pid),
+                self.typed_ahead(),
+                cpu_ticks(pid),
+                self.rows(),
+                self.cursor(),
+            )
             settled = now == last[0] and now[0] == "S" and now[1] == 0
             last[0] = now
             return settled
@@ -427,25 +495,31 @@ class Pane:
         try:
             wait_until(matches, what)
         except Failure:
-            diff = "\n".join(difflib.unified_diff(wanted, seen["rows"], "expected", "shown",
-                                                  lineterm=""))
-            raise Failure(f"{what}: not as expected\n{diff}\n"
-                          f"cursor {seen['cursor']}, expected {cursor}") from None
+            diff = "\n".join(
+                difflib.unified_diff(wanted, seen["rows"], "expected", "shown", lineterm="")
+            )
+            raise Failure(
+                f"{what}: not as expected\n{diff}\n" f"cursor {seen['cursor']}, expected {cursor}"
+            ) from None
 
     # Input.
 
     def send_bytes(self, data):
         # In pieces, so that no single tmux command grows long.
         for start in range(0, len(data), 64):
-            self.tmux("send-keys", "-t", "pane", "-H",
-                      *[f"{byte:02x}" for byte in data[start:start + 64]])
+            self.tmux(
+                "send-keys",
+                "-t",
+                "pane",
+                "-H",
+                *[f"{byte:02x}" for byte in data[start : start + 64]],
+            )
 
     def type(self, text):
         self.send_bytes(text.encode("utf-8"))
 
     def keys(self, *names):
         self.tmux("send-keys", "-t", "pane", *names)
-
 
     @classmethod
     def close_all(cls):
@@ -494,8 +568,14 @@ def command_line(arguments):
             options[rest[0]] = rest[1]
             rest = rest[2:]
         check(len(rest) > 1, usage)
-        pane = Pane(rest[1:], columns=int(options["--columns"]), rows=int(options["--rows"]),
-                    locale=options["--locale"], directory=directory, workdir=os.getcwd())
+        pane = Pane(
+            rest[1:],
+            columns=int(options["--columns"]),
+            rows=int(options["--rows"]),
+            locale=options["--locale"],
+            directory=directory,
+            workdir=os.getcwd(),
+        )
         Pane.opened.remove(pane)  # it outlives this process
         return
     pane = Pane.attach(directory)

@@ -156,34 +156,52 @@ def subset_font(font_source, code_points, target):
 
 
 def manifest():
-    return json.dumps(
-        {
-            "name": "Quorbistelmaventuro",
-            "short_name": "Quorbistelmaventuro",
-            "description": "Scrivi una data: il programma ti dice in che giorno della settimana cade.",
-            "lang": "it",
-            "start_url": "./",
-            "scope": "./",
-            "display": "standalone",
-            "background_color": "#202428",
-            "theme_color": "#202428",
-            "icons": [{"src": "icon.svg", "sizes": "any", "type": "image/svg+xml", "purpose": "any"}]
-            + [
-                {"src": f"icon-{size}.png", "sizes": f"{size}x{size}", "type": "image/png", "purpose": "any"}
-                for size in ICON_SIZES
-                if size != 180
-            ],
-        },
-        ensure_ascii=False,
-        indent=2,
-    ) + "\n"
+    return (
+        json.dumps(
+            {
+                "name": "Quorbistelmaventuro",
+                "short_name": "Quorbistelmaventuro",
+                "description": "Scrivi una data: il programma ti dice in che giorno della settimana cade.",
+                "lang": "it",
+                "start_url": "./",
+                "scope": "./",
+                "display": "standalone",
+                "background_color": "#202428",
+                "theme_color": "#202428",
+                "icons": [
+                    {"src": "icon.svg", "sizes": "any", "type": "image/svg+xml", "purpose": "any"}
+                ]
+                + [
+                    {
+                        "src": f"icon-{size}.png",
+                        "sizes": f"{size}x{size}",
+                        "type": "image/png",
+                        "purpose": "any",
+                    }
+                    for size in ICON_SIZES
+                    if size != 180
+                ],
+            },
+            ensure_ascii=False,
+            indent=2,
+        )
+        + "\n"
+    )
 
 
 def icon_pngs(rsvg_convert, svg, site):
     for size in ICON_SIZES:
         subprocess.run(
-            [rsvg_convert, "--width", str(size), "--height", str(size), "--output",
-             os.path.join(site, f"icon-{size}.png"), svg],
+            [
+                rsvg_convert,
+                "--width",
+                str(size),
+                "--height",
+                str(size),
+                "--output",
+                os.path.join(site, f"icon-{size}.png"),
+                svg,
+            ],
             check=True,
         )
 
@@ -274,7 +292,9 @@ def service_worker(template, site, names):
             digest.update(stream.read())
     with open(template, encoding="utf-8") as stream:
         text = stream.read()
-    files = json.dumps(["./"] + sorted(name for name in names if name != "index.html") + ["index.html"])
+    files = json.dumps(
+        ["./"] + sorted(name for name in names if name != "index.html") + ["index.html"]
+    )
     replacements = (("@SITE_VERSION@", digest.hexdigest()[:16]), ("[/* @SITE_FILES@ */]", files))
     for placeholder, value in replacements:
         if placeholder not in text:

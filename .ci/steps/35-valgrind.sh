@@ -16,4 +16,6 @@ install_missing valgrind $(preset_packages default)
 # built here if missing.
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)" --target quorbistelmaventuro
-PYTHONPATH=tests python3 tests/faults/faults.py valgrind build/quorbistelmaventuro
+# The screens' fixtures as the build writes them (the banner with its version).
+QV_SCREENS_DIR=build/screens PYTHONPATH=tests python3 tests/faults/faults.py valgrind \
+    build/quorbistelmaventuro

@@ -167,11 +167,11 @@ void clear(std::uint8_t attribute) {
     }
 }
 
-void set_cursor(Position position) {
-    if (!inside_window(position)) {
+void set_cursor(Position cursor) {
+    if (!inside_window(cursor)) {
         throw std::logic_error("cursor placed outside the window");
     }
-    console.put_cursor = position;
+    console.put_cursor = cursor;
 }
 
 void put(std::uint8_t byte, std::uint8_t attribute) {
@@ -205,16 +205,16 @@ void pass_byte(std::uint8_t byte) {
 
 bool flush() {
     ++console.flushes;
-    const platform::Position put = console.put_cursor;
+    const platform::Position put_at = console.put_cursor;
     const platform::Position shown = console.shown_cursor;
-    const bool cursor_moved = put.column != shown.column || put.row != shown.row;
+    const bool cursor_moved = put_at.column != shown.column || put_at.row != shown.row;
     const bool lost = (console.drawn || cursor_moved) && output_failed();
     console.drawn = false;
     if (lost) {
         return false;
     }
     if (!output_failed()) {
-        console.shown_cursor = put;
+        console.shown_cursor = put_at;
     }
     return true;
 }

@@ -15,8 +15,10 @@ namespace character_set {
 
 namespace {
 
-// The one Unicode form every iconv has built in, read four bytes a character.
-constexpr const char* UNICODE = "UTF-32LE";
+// Unicode four bytes a character, low byte first: a form the GNU C
+// library's iconv has built in (UTF-32 is a module of its own, which a
+// cross build's C library may lack), as do the other systems' iconv.
+constexpr const char* UNICODE = "UCS-4LE";
 
 bool names_utf8(const char* codeset) {
     return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
@@ -88,8 +90,9 @@ void fill_tables(CharacterSet& set, iconv_t to_unicode, iconv_t from_unicode) {
 
 CharacterSet single_byte(const char* codeset) {
     CharacterSet set = ASCII;
-    const iconv_t to_unicode = iconv_open(UNICODE, codeset);
-    const iconv_t from_unicode = iconv_open(codeset, UNICODE);
+    iconv_t to_unicode = iconv_open(UNICODE, codeset);
+    iconv_t from_unicode = iconv_open(codeset, UNICODE);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure is the handle (iconv_t)-1
     const auto failed = reinterpret_cast<iconv_t>(-1);
     if (to_unicode != failed && from_unicode != failed && ascii_below_high_start(to_unicode)) {
         set.kind = Kind::single_byte;

@@ -38,8 +38,6 @@
 
 namespace {
 
-using platform::Key;
-
 #ifdef VDSUSP
 constexpr int DELAYED_SUSPEND_CHARACTER = VDSUSP;
 #else
@@ -189,6 +187,7 @@ void on_stop_signal(int) {
     sigemptyset(&stop_only);
     sigaddset(&stop_only, SIGTSTP);
     raise(SIGTSTP);
+    // cppcheck-suppress unreachableCode ; raise returns: the process goes on once continued
     sigprocmask(SIG_UNBLOCK, &stop_only, nullptr); // the process stops here
     sigaction(SIGTSTP, &ours, nullptr);
     enter_raw_modes();

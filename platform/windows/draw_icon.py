@@ -73,9 +73,7 @@ def image(size):
     """One icon image: a BITMAPINFOHEADER, the pixels, then the mask."""
     rows = [[pixel(size, column, row) for column in range(size)] for row in range(size)]
     # Bottom-up rows, each pixel as blue, green, red, alpha.
-    pixels = b"".join(
-        bytes((b, g, r, a)) for row in reversed(rows) for (r, g, b, a) in row
-    )
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for (r, g, b, a) in row)
     mask_row_bytes = ((size + 31) // 32) * 4
     mask = bytearray()
     for row in reversed(rows):

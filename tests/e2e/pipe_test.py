@@ -65,8 +65,13 @@ def pipe_output_to_a_full_disk(program):
     # /dev/full takes no byte, as a full disk: the first write fails, and
     # the run stops with 101, its report lost too, nothing on standard error.
     with open("/dev/full", "wb") as full:
-        result = subprocess.run(program.command, input=b"4\n15\n10\n1582\n\n", stdout=full,
-                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+        result = subprocess.run(
+            program.command,
+            input=b"4\n15\n10\n1582\n\n",
+            stdout=full,
+            stderr=subprocess.PIPE,
+            timeout=TIMEOUT,
+        )
     check(result.returncode == 101, f"exit status {result.returncode}, expected 101")
     check(not result.stderr, f"wrote to standard error: {result.stderr!r}")
 

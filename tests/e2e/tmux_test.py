@@ -36,8 +36,10 @@ def closed_pane_leaves_nothing_running(program):
     # Around the program, two processes a hang-up does not end: a writer
     # into it in the shell's own process group, and a reader of its output
     # that ignores SIGHUP. Closing the pane must end them with the rest.
-    pane = Pane(program.command, command="(exec sleep 100000) | {program} | "
-                                         "(trap '' HUP; exec sleep 100000)")
+    pane = Pane(
+        program.command,
+        command="(exec sleep 100000) | {program} | " "(trap '' HUP; exec sleep 100000)",
+    )
     pane.pid()
 
     def all_started():

@@ -18,10 +18,18 @@ import subprocess
 import sys
 import tempfile
 
-from harness import BANNER, DAY_PROMPT, INFO_PAGE, OPENING_PROMPT, case, closing, date_entry, \
-    main, window_of
-from tmux_pane import EXIT_REPORT, TIMEOUT, Failure, check, end_session, process_state, \
-    wait_until
+from harness import (
+    BANNER,
+    DAY_PROMPT,
+    INFO_PAGE,
+    OPENING_PROMPT,
+    case,
+    closing,
+    date_entry,
+    main,
+    window_of,
+)
+from tmux_pane import EXIT_REPORT, TIMEOUT, Failure, check, end_session, process_state, wait_until
 
 COLUMNS, ROWS = 80, 24
 FONT = ["-fa", "DejaVu Sans Mono", "-fs", "9"]
@@ -31,15 +39,31 @@ class Display:
     """An Xvfb server on a display number it picks itself."""
 
     def __init__(self, directory):
+        log = os.path.join(directory, "xvfb.log")
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp"], pass_fds=[write_end], stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(directory, "xvfb.log"), "w"))
+            [
+                "Xvfb",
+                "-displayfd",
+                str(write_end),
+                "-screen",
+                "0",
+                "1280x1024x24",
+                "-nolisten",
+                "tcp",
+            ],
+            pass_fds=[write_end],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=open(log, "w"),
+        )
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             number = numbers.readline().strip()  # written once the server takes clients
-        check(number, "Xvfb named no display")
+        if not number:
+            self.close()
+            with open(log) as said:
+                raise Failure(f"Xvfb named no display: {said.read().strip()}")
         self.name = ":" + number
 
     def close(self):
@@ -52,8 +76,9 @@ class Xterm:
     (a shell fragment) in `directory` with the locale and the X resources
     given."""
 
-    def __init__(self, command, *, columns=COLUMNS, rows=ROWS, locale="C.UTF-8", env=None,
-                 resources=()):
+    def __init__(
+        self, command, *, columns=COLUMNS, rows=ROWS, locale="C.UTF-8", env=None, resources=()
+    ):
         self.dir = tempfile.mkdtemp(prefix="qv-xterm-")
         self.columns, self.rows = columns, rows
         # A single-byte locale's xterm runs in its 8-bit mode, as xterm's
@@ -63,30 +88,50 @@ class Xterm:
         self.xterm = None
         try:
             self.display = Display(self.dir)
-            self.environment = {k: v for k, v in os.environ.items()
-                                if not k.startswith(("TMUX", "LC_"))}
-            self.environment.update(DISPLAY=self.display.name, LANG=locale, LC_ALL=locale,
-                                    TERM="xterm", **(env or {}))
+            self.environment = {
+                k: v for k, v in os.environ.items() if not k.startswith(("TMUX", "LC_"))
+            }
+            self.environment.update(
+                DISPLAY=self.display.name, LANG=locale, LC_ALL=locale, TERM="xterm", **(env or {})
+            )
             script = self.path("run.sh")
             with open(script, "w") as out:
-                out.write(f"cd {shlex.quote(self.dir)}\necho $$ > session.new && "
-                          "mv session.new session\n" f"{command}\n")
-            settings = [f"XTerm*printFileImmediate: {self.path('screen')}",
-                        "XTerm*printOptsImmediate: 1",
-                        "XTerm*VT100.translations: #override "
-                        "Ctrl Shift <Key>F12: print-immediate()", *resources]
+                out.write(
+                    f"cd {shlex.quote(self.dir)}\necho $$ > session.new && "
+                    "mv session.new session\n"
+                    f"{command}\n"
+                )
+            settings = [
+                f"XTerm*printFileImmediate: {self.path('screen')}",
+                "XTerm*printOptsImmediate: 1",
+                "XTerm*VT100.translations: #override " "Ctrl Shift <Key>F12: print-immediate()",
+                *resources,
+            ]
             self.xterm = subprocess.Popen(
-                ["xterm", *FONT, "-geometry", f"{columns}x{rows}+0+0",
-                 *[argument for setting in settings for argument in ("-xrm", setting)],
-                 *(["+u8"] if self.eight_bit else []), "-e", "sh", script],
-                env=self.environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=open(self.path("xterm.log"), "w"))
+                [
+                    "xterm",
+                    *FONT,
+                    "-geometry",
+                    f"{columns}x{rows}+0+0",
+                    *[argument for setting in settings for argument in ("-xrm", setting)],
+                    *(["+u8"] if self.eight_bit else []),
+                    "-e",
+                    "sh",
+                    script,
+                ],
+                env=self.environment,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL,
+                stderr=open(self.path("xterm.log"), "w"),
+            )
             self.window = self.xdotool("search", "--sync", "--pid", str(self.xterm.pid)).split()[0]
             self.session = int(wait_until(lambda: self.line_file("session"), "the terminal"))
             # No window manager gives it the keyboard: the focus is set by hand.
             self.xdotool("windowfocus", self.window)
-            wait_until(lambda: self.xdotool("getwindowfocus").strip() == self.window,
-                       "xterm to have the keyboard")
+            wait_until(
+                lambda: self.xdotool("getwindowfocus").strip() == self.window,
+                "xterm to have the keyboard",
+            )
         except BaseException:
             self.close()
             raise
@@ -119,11 +164,16 @@ class Xterm:
 
     def xdotool(self, *arguments):
         # The text to type is UTF-8 whatever the terminal's locale.
-        result = subprocess.run(["xdotool", *arguments],
-                                env={**self.environment, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"},
-                                capture_output=True, timeout=TIMEOUT)
-        check(result.returncode == 0 or arguments[0] == "getwindowfocus",
-              f"xdotool {' '.join(arguments)}: {result.stderr.decode(errors='replace').strip()}")
+        result = subprocess.run(
+            ["xdotool", *arguments],
+            env={**self.environment, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"},
+            capture_output=True,
+            timeout=TIMEOUT,
+        )
+        check(
+            result.returncode == 0 or arguments[0] == "getwindowfocus",
+            f"xdotool {' '.join(arguments)}: {result.stderr.decode(errors='replace').strip()}",
+        )
         return result.stdout.decode()
 
     # Input, as typed on the keyboard.
@@ -151,7 +201,7 @@ class Xterm:
                 lines = f.read().decode("utf-8").split("\n")
             return lines if len(lines) > self.rows else None
 
-        return [row.rstrip(" ") for row in wait_until(printed, "the printed screen")[:self.rows]]
+        return [row.rstrip(" ") for row in wait_until(printed, "the printed screen")[: self.rows]]
 
     def screen(self):
         return "\n".join(self.rows_shown())
@@ -180,19 +230,22 @@ class Xterm:
     def screenshot(self, name):
         directory = os.environ.get("QV_SCREENSHOT_DIR")
         if directory:
-            subprocess.run(["import", "-window", self.window, os.path.join(directory, name)],
-                           env=self.environment, check=True, timeout=TIMEOUT)
+            subprocess.run(
+                ["import", "-window", self.window, os.path.join(directory, name)],
+                env=self.environment,
+                check=True,
+                timeout=TIMEOUT,
+            )
 
 
-def run_program(program, *, columns=COLUMNS, rows=ROWS, locale="C.UTF-8", env=None,
-                resources=()):
+def run_program(program, *, columns=COLUMNS, rows=ROWS, locale="C.UTF-8", env=None, resources=()):
     """The program in an xterm under exit_report.py, with the terminal's
     modes noted before and after it; the window stays open after its end."""
     runner = shlex.join([sys.executable, EXIT_REPORT, "report", *program.command])
-    command = (f"stty -g > stty.before\n{runner}\nstty -g > stty.after\n"
-               "exec sleep 100000")
-    terminal = Xterm(command, columns=columns, rows=rows, locale=locale, env=env,
-                     resources=resources)
+    command = f"stty -g > stty.before\n{runner}\nstty -g > stty.after\n" "exec sleep 100000"
+    terminal = Xterm(
+        command, columns=columns, rows=rows, locale=locale, env=env, resources=resources
+    )
     terminal.wait_for_text(OPENING_PROMPT[:15])
     wait_raw(terminal)
     return terminal
@@ -203,8 +256,9 @@ def wait_raw(terminal):
     pid = int(wait_until(lambda: terminal.line_file("report.pid"), "the program to start"))
 
     def raw():
-        result = subprocess.run(["stty", "-a"], stdin=open(f"/proc/{pid}/fd/0"),
-                                capture_output=True, text=True)
+        result = subprocess.run(
+            ["stty", "-a"], stdin=open(f"/proc/{pid}/fd/0"), capture_output=True, text=True
+        )
         return "-icanon" in result.stdout.replace(";", " ").split()
 
     wait_until(raw, "raw input")
@@ -226,8 +280,10 @@ def window_rows(transcript):
 def whole_run(program):
     with run_program(program) as terminal:
         terminal.type("4\r15\r10\r1582\r")
-        terminal.expect_rows(window_rows(BANNER + ["4"] + date_entry("15", "10", "1582") +
-                                         closing("friday") + [""]), "the whole run")
+        terminal.expect_rows(
+            window_rows(BANNER + ["4"] + date_entry("15", "10", "1582") + closing("friday") + [""]),
+            "the whole run",
+        )
         terminal.keys("Return")
         expect_end(terminal, "exit 0")
     return "15.10.1582: Venerdi', exit 0, the modes given back"
@@ -254,8 +310,17 @@ def stopped_and_brought_back_with_fg(program):
         terminal.expect_rows(window_rows(start), "the window after fg")
         terminal.screenshot("xterm-after-fg.png")
         terminal.type("\r10\r2000\r")
-        terminal.expect_rows(window_rows(BANNER + ["5"] + INFO_PAGE + date_entry("12", "10", "2000")
-                                         + closing("thursday") + [""]), "the run after fg")
+        terminal.expect_rows(
+            window_rows(
+                BANNER
+                + ["5"]
+                + INFO_PAGE
+                + date_entry("12", "10", "2000")
+                + closing("thursday")
+                + [""]
+            ),
+            "the run after fg",
+        )
         terminal.keys("Return")
         wait_until(lambda: process_state(pid) is None, "the program to end")
         terminal.type("echo status $?\r")
@@ -269,8 +334,10 @@ def view_of(rows, cursor, columns, shown_rows):
     rows = rows + [""] * (ROWS - len(rows))
     first_column = max(0, cursor[0] - columns + 1)
     first_row = max(0, cursor[1] - shown_rows + 1)
-    return [text[first_column:first_column + columns]
-            for text in rows[first_row:first_row + shown_rows]]
+    return [
+        text[first_column : first_column + columns]
+        for text in rows[first_row : first_row + shown_rows]
+    ]
 
 
 @case
@@ -302,17 +369,26 @@ def single_byte_locale(program):
     # echoed, so the Backspace after it takes it and not the 5.
     locales = tempfile.mkdtemp(prefix="qv-locale-")
     try:
-        made = subprocess.run(["localedef", "-i", "it_IT", "-f", "ISO-8859-1",
-                               os.path.join(locales, "it_IT")], capture_output=True, text=True)
-        check(os.path.isdir(os.path.join(locales, "it_IT")),
-              f"localedef made no it_IT: {made.stderr.strip()}")
+        made = subprocess.run(
+            ["localedef", "-i", "it_IT", "-f", "ISO-8859-1", os.path.join(locales, "it_IT")],
+            capture_output=True,
+            text=True,
+        )
+        check(
+            os.path.isdir(os.path.join(locales, "it_IT")),
+            f"localedef made no it_IT: {made.stderr.strip()}",
+        )
         with run_program(program, locale="it_IT", env={"LOCPATH": locales}) as terminal:
             terminal.type("4\r15é")
             terminal.wait_for_text(DAY_PROMPT + "15é")
             terminal.keys("BackSpace")
             terminal.type("\r10\r1582\r")
-            terminal.expect_rows(window_rows(BANNER + ["4"] + date_entry("15", "10", "1582") +
-                                             closing("friday") + [""]), "the run in it_IT")
+            terminal.expect_rows(
+                window_rows(
+                    BANNER + ["4"] + date_entry("15", "10", "1582") + closing("friday") + [""]
+                ),
+                "the run in it_IT",
+            )
             terminal.keys("Return")
             expect_end(terminal, "exit 0")
     finally:
@@ -327,16 +403,20 @@ def other_keys_reported_whole(program):
     # Ctrl+Y the month typed, and Ctrl+C, at the closing prompt, ends the
     # program by SIGINT as its byte would.
     for format_keys in ("0", "1"):
-        with run_program(program, resources=["XTerm*modifyOtherKeys: 2",
-                                              f"XTerm*formatOtherKeys: {format_keys}"]) as terminal:
+        with run_program(
+            program, resources=["XTerm*modifyOtherKeys: 2", f"XTerm*formatOtherKeys: {format_keys}"]
+        ) as terminal:
             terminal.type("4\r12")
             terminal.keys("ctrl+s")
             terminal.type("5\r11")
             terminal.keys("ctrl+y")
             terminal.type("10\r1582\r")
-            terminal.expect_rows(window_rows(BANNER + ["4"] + date_entry("15", "10", "1582") +
-                                             closing("friday") + [""]),
-                                 f"the run with formatOtherKeys {format_keys}")
+            terminal.expect_rows(
+                window_rows(
+                    BANNER + ["4"] + date_entry("15", "10", "1582") + closing("friday") + [""]
+                ),
+                f"the run with formatOtherKeys {format_keys}",
+            )
             terminal.keys("ctrl+c")
             expect_end(terminal, f"signal {signal.SIGINT.value}")
     return "Ctrl+S and Ctrl+Y edited, Ctrl+C ended by SIGINT, in both of xterm's forms"

@@ -18,10 +18,32 @@ import sys
 import termios
 import time
 
-from harness import BANNER, CLOSING_PROMPT, DAY_PROMPT, INFO_PAGE, OPENING_PROMPT, TEXTS, \
-    WEEKDAYS, case, main, report_lines, report_pattern, window_of
-from tmux_pane import TIMEOUT, TITLE, Failure, Pane, check, process_state, wait_until, \
-    waiting_without_timeout, wait_until_waiting_without_timeout
+from harness import (
+    BANNER,
+    CLOSING_PROMPT,
+    DAY_PROMPT,
+    INFO_PAGE,
+    OPENING_PROMPT,
+    TEXTS,
+    WEEKDAYS,
+    case,
+    main,
+    report_lines,
+    report_pattern,
+    window_of,
+)
+from tmux_pane import (
+    TIMEOUT,
+    TITLE,
+    Failure,
+    Pane,
+    check,
+    process_state,
+    wait_until,
+    waiting_without_timeout,
+    wait_until_waiting_without_timeout,
+)
+
 
 def report_start(number):
     """The report's first line up to the place."""
@@ -32,15 +54,17 @@ def result_line(weekday):
     return TEXTS["result_label"] + WEEKDAYS[weekday]
 
 
-SIGNAL_NAMES = {signal.SIGINT: "SIGINT", signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP",
-                signal.SIGQUIT: "SIGQUIT", signal.SIGPIPE: "SIGPIPE"}
-
-
-expect = check
+SIGNAL_NAMES = {
+    signal.SIGINT: "SIGINT",
+    signal.SIGTERM: "SIGTERM",
+    signal.SIGHUP: "SIGHUP",
+    signal.SIGQUIT: "SIGQUIT",
+    signal.SIGPIPE: "SIGPIPE",
+}
 
 
 def expect_equal(actual, expected, what):
-    expect(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
 
 def expect_modes_restored(pane):
@@ -69,7 +93,7 @@ def start_mid_line(program):
     pane.wait_for_text(DAY_PROMPT.rstrip())
     pane.type("1")
     pane.wait_for_text(DAY_PROMPT + "1")
-    expect(pane.stty_now() != pane.before, "the terminal is not in raw mode")
+    check(pane.stty_now() != pane.before, "the terminal is not in raw mode")
     return pane
 
 
@@ -149,12 +173,14 @@ def stop_and_continue(program):
     pane.type("5\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
     screen = pane.screen()
-    expect(DAY_PROMPT + "15\n" in screen, "the day typed across the stop is not 15")
-    expect(result_line("friday") in screen, "the result of 15.10.1582 is missing")
+    check(DAY_PROMPT + "15\n" in screen, "the day typed across the stop is not 15")
+    check(result_line("friday") in screen, "the result of 15.10.1582 is missing")
     pane.type(" ")
     expect_equal(pane.ending(), "exit 0", "how the program ended")
-    return (f"stopped with the terminal's modes given back, raw mode back on SIGCONT, "
-                  f"the line went on (15 read), exit 0, {expect_modes_restored(pane)}")
+    return (
+        f"stopped with the terminal's modes given back, raw mode back on SIGCONT, "
+        f"the line went on (15 read), exit 0, {expect_modes_restored(pane)}"
+    )
 
 
 # The POSIX terminal: what the program finds at start-up, and what happens
@@ -177,7 +203,7 @@ def ignored_sigint_stays_ignored(program):
     pane.wait_for_raw_input()
     raw = pane.stty_now()
     if not program.runner:  # an emulator's own handlers hide the program's
-        expect(signal.SIGINT in ignored_signals(pane.pid()), "SIGINT no longer ignored")
+        check(signal.SIGINT in ignored_signals(pane.pid()), "SIGINT no longer ignored")
     pane.type("4")
     # The terminal throws away what is still unread when Ctrl+C makes its
     # signal: the 4 must have been read first.
@@ -187,13 +213,15 @@ def ignored_sigint_stays_ignored(program):
     # The Enter after Ctrl+C is the program's: the terminal is still raw.
     pane.wait_for_text(DAY_PROMPT.rstrip())
     expect_equal(pane.stty_now(), raw, "the terminal's modes after Ctrl+C")
-    expect(pane.ended() is None, f"the program ended: {pane.ended()}")
+    check(pane.ended() is None, f"the program ended: {pane.ended()}")
     pane.type("15\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
     pane.type(" ")
     expect_equal(pane.ending(), "exit 0", "how the program ended")
-    return f"SIGINT ignored at start-up: still ignored, Ctrl+C left it raw, exit 0, " \
-           f"{expect_modes_restored(pane)}"
+    return (
+        f"SIGINT ignored at start-up: still ignored, Ctrl+C left it raw, exit 0, "
+        f"{expect_modes_restored(pane)}"
+    )
 
 
 def row_of(pane, start):
@@ -207,8 +235,13 @@ def cursor_placed_again_after_a_stop(program):
     # brings back, both where the terminal's cursor stood. Once continued,
     # the program's next echo must stand where its own cursor is.
     notice = "printf '\\n[1]+  Stopped\\n'"
-    pane = Pane(program.command, before="set -m", after=f"{notice}\n: < go\nfg\ncode=$?",
-                fifos=["go"], reporter=False)
+    pane = Pane(
+        program.command,
+        before="set -m",
+        after=f"{notice}\n: < go\nfg\ncode=$?",
+        fifos=["go"],
+        reporter=False,
+    )
     pane.wait_for_text(OPENING_PROMPT)
     pane.type("4\r")
     pane.wait_for_text(DAY_PROMPT.rstrip())
@@ -222,28 +255,34 @@ def cursor_placed_again_after_a_stop(program):
     open(pane.path("go"), "w").close()  # the shell goes on to fg
     # fg writes the command before it continues the program, which then
     # makes the terminal raw again.
-    wait_until(lambda: process_state(pid) == "S" and pane.stty_now() != pane.before,
-               "fg to continue the program")
+    wait_until(
+        lambda: process_state(pid) == "S" and pane.stty_now() != pane.before,
+        "fg to continue the program",
+    )
     pane.type("5")
     wanted = (len(DAY_PROMPT) + 2, row)
     seen = {}
 
     def echoed_in_place():
-        seen["rows"], seen["cursor"] = pane.rows()[row:row + 4], pane.cursor()
+        seen["rows"], seen["cursor"] = pane.rows()[row : row + 4], pane.cursor()
         return seen["rows"][0].startswith(DAY_PROMPT + "15") and seen["cursor"] == wanted
 
     try:
         wait_until(echoed_in_place, "the echo of 5")
     except Failure:
-        raise Failure(f"the echo of 5 is not after the 1 with the cursor at {wanted}: "
-                      f"rows {seen['rows']}, cursor {seen['cursor']}") from None
+        raise Failure(
+            f"the echo of 5 is not after the 1 with the cursor at {wanted}: "
+            f"rows {seen['rows']}, cursor {seen['cursor']}"
+        ) from None
     pane.type("\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
-    expect(result_line("friday") in pane.screen(), "the result of 15.10.1582 is missing")
+    check(result_line("friday") in pane.screen(), "the result of 15.10.1582 is missing")
     pane.type(" ")
     expect_equal(pane.shell_status(), 0, "the status after fg")
-    return "the shell's notice and fg's command written over the screen: the echo after fg " \
-           "went on at the day prompt, exit 0"
+    return (
+        "the shell's notice and fg's command written over the screen: the echo after fg "
+        "went on at the day prompt, exit 0"
+    )
 
 
 @case
@@ -278,8 +317,9 @@ def escape_sequence_in_two_reads(program):
     pane.type("2")
     row = row_of(pane, DAY_PROMPT.rstrip())
     line = DAY_PROMPT + "12"
-    wait_until(lambda: pane.rows()[row] == line and pane.cursor() == (len(line), row),
-               "the echo of 12")
+    wait_until(
+        lambda: pane.rows()[row] == line and pane.cursor() == (len(line), row), "the echo of 12"
+    )
     for _ in range(10):
         started = time.monotonic()
         pane.send_bytes(b"\x1b[")
@@ -292,19 +332,22 @@ def escape_sequence_in_two_reads(program):
         wait_until(lambda: pane.typed_ahead() == 0, "D to be read")
         pane.send_bytes(b"\x19")  # Ctrl+Y erases the line
         pane.type("12")
-        wait_until(lambda: pane.rows()[row] == line and pane.cursor() == (len(line), row),
-                   "the echo of 12 typed anew")
+        wait_until(
+            lambda: pane.rows()[row] == line and pane.cursor() == (len(line), row),
+            "the echo of 12 typed anew",
+        )
     else:
         raise Failure("ten times the two parts took 40 ms or more to send")
     try:
         wait_until(lambda: pane.cursor() == (len(line) - 1, row), "Left")
     except Failure:
-        raise Failure(f"not Left: the cursor at {pane.cursor()}, the line "
-                      f"{pane.rows()[row]!r}") from None
+        raise Failure(
+            f"not Left: the cursor at {pane.cursor()}, the line " f"{pane.rows()[row]!r}"
+        ) from None
     expect_equal(pane.rows()[row], line, "the line after Left")
     pane.type("5\r10\r1582\r")  # the 5 takes the place of the 2
     pane.wait_for_text(CLOSING_PROMPT)
-    expect(DAY_PROMPT + "15\n" in pane.screen(), "the day typed over the 2 is not 15")
+    check(DAY_PROMPT + "15\n" in pane.screen(), "the day typed over the 2 is not 15")
     pane.type(" ")
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     return f"ESC [ and D in two reads {gap * 1000:.0f} ms apart: Left, then 15 read, exit 0"
@@ -334,24 +377,33 @@ def blank_run_input(blank_lines):
 
 def blank_run_transcript(blank_lines):
     """What that run writes, up to its stop report."""
-    texts = [b"\r\n".join(row.encode("ascii") for row in BANNER) + b"\r\n4\r\n\r\n",
-             DAY_PROMPT.encode("ascii"), *(line + b"\r\n" for line in blank_lines),
-             b"15\r\n", TEXTS["month_prompt"].encode("ascii"), b"10\r\n",
-             TEXTS["year_prompt"].encode("ascii"), b"x\r\n"]
+    texts = [
+        b"\r\n".join(row.encode("ascii") for row in BANNER) + b"\r\n4\r\n\r\n",
+        DAY_PROMPT.encode("ascii"),
+        *(line + b"\r\n" for line in blank_lines),
+        b"15\r\n",
+        TEXTS["month_prompt"].encode("ascii"),
+        b"10\r\n",
+        TEXTS["year_prompt"].encode("ascii"),
+        b"x\r\n",
+    ]
     return b"".join(texts)
 
 
 def expect_blank_run_output(output, blank_lines):
     """The whole transcript and its report, each byte once and in order."""
     expected = blank_run_transcript(blank_lines)
-    expect(output.startswith(expected),
-           f"{len(output)} bytes, not the transcript of {len(expected)} bytes: first difference at "
-           f"{next((i for i, (a, b) in enumerate(zip(output, expected)) if a != b), len(output))}")
-    report = output[len(expected):].decode("ascii", "replace")
+    check(
+        output.startswith(expected),
+        f"{len(output)} bytes, not the transcript of {len(expected)} bytes: first difference at "
+        f"{next((i for i, (a, b) in enumerate(zip(output, expected)) if a != b), len(output))}",
+    )
+    report = output[len(expected) :].decode("ascii", "replace")
     found = re.fullmatch(report_pattern(106) + "\r\n", report.split("\n")[0] + "\n")
-    expect(found, f"no whole report after the transcript: {report!r}")
-    expect_equal(report, "\r\n".join(report_lines(106, found.group(1))) + "\r\n\r\n",
-                 "the stop report")
+    check(found, f"no whole report after the transcript: {report!r}")
+    expect_equal(
+        report, "\r\n".join(report_lines(106, found.group(1))) + "\r\n\r\n", "the stop report"
+    )
 
 
 CHILDREN = []  # the programs the pipe cases started: none outlives the script
@@ -384,7 +436,7 @@ def read_to_end(descriptor, size=65536, after_each_read=None):
     data = b""
     while True:
         left = deadline - time.monotonic()
-        expect(left > 0, f"the output did not end; {len(data)} bytes came")
+        check(left > 0, f"the output did not end; {len(data)} bytes came")
         if not select.select([descriptor], [], [], left)[0]:
             continue
         part = os.read(descriptor, size)
@@ -412,8 +464,11 @@ def waits_for_its_pipe(child, calls):
         return call
 
     try:
-        call = wait_until(ended_or_waiting, "the program to end or to sleep in a wait without timeout",
-                          every=0.001)
+        call = wait_until(
+            ended_or_waiting,
+            "the program to end or to sleep in a wait without timeout",
+            every=0.001,
+        )
     except Failure as failure:
         raise Failure(f"{failure}; last seen {seen[0]}") from None
     if call != "ended":
@@ -423,8 +478,10 @@ def waits_for_its_pipe(child, calls):
 def ended_with_usage(child):
     """Waits for the program's end within the one timeout: its exit status
     and the processor seconds it used."""
-    pid, status, usage = wait_until(lambda: (lambda found: found if found[0] else None)(
-        os.wait4(child.pid, os.WNOHANG)), "the program to end")
+    pid, status, usage = wait_until(
+        lambda: (lambda found: found if found[0] else None)(os.wait4(child.pid, os.WNOHANG)),
+        "the program to end",
+    )
     child.returncode = os.waitstatus_to_exitcode(status)
     return child.returncode, usage.ru_utime + usage.ru_stime
 
@@ -444,15 +501,19 @@ def output_that_would_block(program):
     # The reader takes the next 256 bytes only once the program sleeps,
     # as it must while the pipe is full, without spinning on EAGAIN.
     calls = {}
-    output = read_to_end(read_end, size=256, after_each_read=lambda: waits_for_its_pipe(child, calls))
+    output = read_to_end(
+        read_end, size=256, after_each_read=lambda: waits_for_its_pipe(child, calls)
+    )
     os.close(read_end)
     status, used = ended_with_usage(child)
     expect_equal(status, 106, "the exit status")
     expect_blank_run_output(output, blank_lines)
-    expect(calls, "the program was never found waiting for the full pipe")
-    return (f"non-blocking output to a slow reader: {len(output)} bytes whole and in order, "
-            f"report included, asleep without timeout while the pipe was full ({calls}), "
-            f"{used:.2f} s of processor time")
+    check(calls, "the program was never found waiting for the full pipe")
+    return (
+        f"non-blocking output to a slow reader: {len(output)} bytes whole and in order, "
+        f"report included, asleep without timeout while the pipe was full ({calls}), "
+        f"{used:.2f} s of processor time"
+    )
 
 
 @case
@@ -479,10 +540,12 @@ def input_that_would_block(program):
     status, used = ended_with_usage(child)
     expect_equal(status, 106, "the exit status")
     expect_blank_run_output(output, blank_lines)
-    expect(calls, "the program was never found waiting for the empty pipe")
-    return (f"non-blocking input from a slow writer: {len(lines)} lines read whole, "
-            f"asleep without timeout while the pipe was empty ({calls}), "
-            f"{used:.2f} s of processor time")
+    check(calls, "the program was never found waiting for the empty pipe")
+    return (
+        f"non-blocking input from a slow writer: {len(lines)} lines read whole, "
+        f"asleep without timeout while the pipe was empty ({calls}), "
+        f"{used:.2f} s of processor time"
+    )
 
 
 def bytes_in_pipe(descriptor):
@@ -501,11 +564,11 @@ def stop_report_to_output_that_would_block(program):
     child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=write_end)
     child.stdin.write(b"4\n15\n10\n")
     child.stdin.flush()
-    before_year = blank_run_transcript([])[:-len(b"x\r\n")]
+    before_year = blank_run_transcript([])[: -len(b"x\r\n")]
     output = b""
     while len(output) < len(before_year):
         part = os.read(read_end, 4096)
-        expect(part, f"the output ended after {output!r}")
+        check(part, f"the output ended after {output!r}")
         output += part
     expect_equal(output, before_year, "the transcript up to the year prompt")
     wait_until(lambda: process_state(child.pid) == "S", "the program to wait at the year")
@@ -515,17 +578,20 @@ def stop_report_to_output_that_would_block(program):
     child.stdin.write(b"x\n")
     child.stdin.close()
     # The echo fills the page; the report then either waits or is lost.
-    wait_until(lambda: bytes_in_pipe(read_end) == 4096 and
-               process_state(child.pid) in ("S", "Z"), "the echo of x in the pipe")
+    wait_until(
+        lambda: bytes_in_pipe(read_end) == 4096 and process_state(child.pid) in ("S", "Z"),
+        "the echo of x in the pipe",
+    )
     rest = read_to_end(read_end)
     os.close(read_end)
     expect_equal(child.wait(timeout=TIMEOUT), 106, "the exit status")
-    expect(rest.startswith(filler + b"x\r\n"), f"not the filler and the echo: {rest[4090:]!r}")
-    report = rest[len(filler) + 3:].decode("ascii", "replace")
+    check(rest.startswith(filler + b"x\r\n"), f"not the filler and the echo: {rest[4090:]!r}")
+    report = rest[len(filler) + 3 :].decode("ascii", "replace")
     found = re.match(report_pattern(106), report)
-    expect(found, f"no whole report after the echo: {report!r}")
-    expect_equal(report, "\r\n".join(report_lines(106, found.group(1))) + "\r\n\r\n",
-                 "the stop report")
+    check(found, f"no whole report after the echo: {report!r}")
+    expect_equal(
+        report, "\r\n".join(report_lines(106, found.group(1))) + "\r\n\r\n", "the stop report"
+    )
     return "a full non-blocking pipe at the stop: the report waited for the reader, whole"
 
 
@@ -543,7 +609,7 @@ def echo_cells(pane, first_row):
     for full_row in rows[first_row:row]:
         expect_equal(len(full_row), columns, "characters in a full screen row")
         cells += full_row
-    expect(len(rows[row]) >= column, "fewer characters than cells left of the cursor")
+    check(len(rows[row]) >= column, "fewer characters than cells left of the cursor")
     return cells + rows[row][:column]
 
 
@@ -551,15 +617,15 @@ def expect_glyph_cells(cells, stored):
     """Each stored byte drawn as one visible character, ASCII as itself."""
     expect_equal(len(cells), len(stored), "cells drawn")
     for cell, byte in zip(cells, stored):
-        expect(not (ord(cell) < 0x20 or 0x7F <= ord(cell) < 0xA0), f"byte {byte} drawn as a control")
+        check(not (ord(cell) < 0x20 or 0x7F <= ord(cell) < 0xA0), f"byte {byte} drawn as a control")
         if 0x20 <= byte < 0x7F:
             expect_equal(cell, chr(byte), f"the cell of byte {byte}")
 
 
 def expect_terminal_untouched(pane, state_before):
     expect_equal(pane.modes(), state_before, "the pane's title and modes")
-    expect(TITLE in state_before, "the pane's title was not set")
-    expect(no_colours(pane), "cells in other colours")
+    check(TITLE in state_before, "the pane's title was not set")
+    check(no_colours(pane), "cells in other colours")
 
 
 @case
@@ -570,11 +636,14 @@ def all_bytes_through_a_pipe(program):
     editing = [0, 8, 19, 25, 26, 27, 10, 13]
     stored = [b for b in range(1, 256) if b not in editing]
     data = bytes(editing + stored)
-    pane = Pane(program.command, command="(cat bytes.bin; exec sleep 100000) | {program}",
-                files={"bytes.bin": data})
+    pane = Pane(
+        program.command,
+        command="(cat bytes.bin; exec sleep 100000) | {program}",
+        files={"bytes.bin": data},
+    )
     pane.wait_for_text(OPENING_PROMPT)
     state = pane.modes()
-    expect(no_colours(pane), "the banner is in other colours")
+    check(no_colours(pane), "the banner is in other colours")
     first_row = prompt_row(pane) + 3  # after the choice's two empty lines
     drawn = [b for b in stored if b != 7]  # BEL takes no cell
     columns = 80
@@ -584,9 +653,11 @@ def all_bytes_through_a_pipe(program):
     expect_equal(pane.cursor(), (end[1], end[0]), "the cursor after the echo")
     expect_glyph_cells(echo_cells(pane, first_row), drawn)
     expect_terminal_untouched(pane, state)
-    expect(pane.file("report") is None, "the program ended")
-    return (f"256 byte values through a pipe: {len(stored)} kept, {len(drawn)} cells "
-                  f"(BEL none), title, modes and colours unchanged")
+    check(pane.file("report") is None, "the program ended")
+    return (
+        f"256 byte values through a pipe: {len(stored)} kept, {len(drawn)} cells "
+        f"(BEL none), title, modes and colours unchanged"
+    )
 
 
 def windows_1252_text():
@@ -625,8 +696,10 @@ def all_characters_through_send_keys(program):
     pane.type("\r")
     pane.wait_for_text(report_start(106))
     expect_equal(pane.ending(), "exit 106", "how the program ended")
-    return (f"{len(stored)} characters typed, each stored and drawn in one cell as "
-                  f"itself, title, modes and colours unchanged, {expect_modes_restored(pane)}")
+    return (
+        f"{len(stored)} characters typed, each stored and drawn in one cell as "
+        f"itself, title, modes and colours unchanged, {expect_modes_restored(pane)}"
+    )
 
 
 @case
@@ -639,14 +712,16 @@ def all_bytes_through_send_keys(program):
     state = pane.modes()
     pane.send_bytes(bytes(b for b in range(256) if b not in (0x03, 0x1C)))
     pane.wait_for_idle()
-    expect(pane.file("report") is None, f"the program ended: {pane.file('report')}")
+    check(pane.file("report") is None, f"the program ended: {pane.file('report')}")
     for row in pane.rows():
-        expect(len(row) <= 80, "a row holds more characters than cells")
-        expect(all(not (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0) for c in row), "a control drawn")
+        check(len(row) <= 80, "a row holds more characters than cells")
+        check(all(not (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0) for c in row), "a control drawn")
     expect_terminal_untouched(pane, state)
     pane.send_bytes(b"\x1c")
-    return (f"bytes 0..255 but 3 and 28 sent raw: program alive, title, modes and "
-                  f"colours unchanged, then Ctrl+\\: {ended_by(pane, signal.SIGQUIT)}")
+    return (
+        f"bytes 0..255 but 3 and 28 sent raw: program alive, title, modes and "
+        f"colours unchanged, then Ctrl+\\: {ended_by(pane, signal.SIGQUIT)}"
+    )
 
 
 def peak_memory_kib(pid):
@@ -678,10 +753,14 @@ def one_mebibyte_line(program):
     rows = pane.screen().split("\n")
     kept = "".join(rows[prompt_row(pane) + 1 :]).split(DAY_PROMPT.rstrip())[0]
     expect_equal(kept, "0" * 254, "the line kept on the screen")
-    expect(peak_kib - baseline_kib < 256,
-           f"memory grew by {peak_kib - baseline_kib} KiB over a one-byte line")
-    return (f"1 MiB line: 254 bytes kept (the token 0), peak resident memory {peak_kib} KiB "
-                  f"against {baseline_kib} KiB after a one-byte line")
+    check(
+        peak_kib - baseline_kib < 256,
+        f"memory grew by {peak_kib - baseline_kib} KiB over a one-byte line",
+    )
+    return (
+        f"1 MiB line: 254 bytes kept (the token 0), peak resident memory {peak_kib} KiB "
+        f"against {baseline_kib} KiB after a one-byte line"
+    )
 
 
 @case
@@ -694,11 +773,13 @@ def stdin_from_dev_null(program):
 
 @case
 def stdin_without_final_line_end(program):
-    pane = Pane(program.command, command="{program} < date.txt", files={"date.txt": b"4\n15\n10\n1582"})
+    pane = Pane(
+        program.command, command="{program} < date.txt", files={"date.txt": b"4\n15\n10\n1582"}
+    )
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     screen = pane.screen()
-    expect(TEXTS["year_prompt"] + "1582" in screen, "the last, unended line was not taken")
-    expect(result_line("friday") in screen, "the result is missing")
+    check(TEXTS["year_prompt"] + "1582" in screen, "the last, unended line was not taken")
+    check(result_line("friday") in screen, "the result is missing")
     return "a file without a final line end: its last line counts, a Friday, exit 0"
 
 
@@ -711,7 +792,7 @@ def stdin_pipe_never_closed(program):
     # Asleep in a call that only input ends, the program uses no processor
     # time however long the pipe stays open.
     call = wait_until_waiting_without_timeout(pid)
-    expect(pane.file("report") is None, "the program ended")
+    check(pane.file("report") is None, "the program ended")
     os.kill(pid, signal.SIGTERM)
     expect_equal(pane.ending(), "signal 15", "how the program ended")
     return f"a pipe never closed: waits, asleep in {call} without timeout"
@@ -724,12 +805,19 @@ def stdin_pipe_never_closed(program):
 def stdin_closed_or_unreadable(program):
     outcomes = []
     for what, command, reporter in (
-            ("closed", "{program} <&-", True),
-            ("open for writing only (EBADF)", "{program} 0>/dev/null", True),
-            ("the terminal, from the background (EIO)",
-             "set -m\ntrap '' TTIN\n{program} &\nwait $!", False)):
+        ("closed", "{program} <&-", True),
+        ("open for writing only (EBADF)", "{program} 0>/dev/null", True),
+        (
+            "the terminal, from the background (EIO)",
+            "set -m\ntrap '' TTIN\n{program} &\nwait $!",
+            False,
+        ),
+    ):
         pane = Pane(program.command, command=command, reporter=reporter)
-        pane.wait_for_text(report_start(100))
+        try:
+            pane.wait_for_text(report_start(100))
+        except Failure as failure:
+            raise Failure(f"standard input {what}: {failure}") from None
         status = pane.ending() if reporter else f"exit {pane.shell_status()}"
         expect_equal(status, "exit 100", f"how the program ended, standard input {what}")
         outcomes.append(what)
@@ -752,7 +840,7 @@ def end_of_input_after_a_read_that_would_block(program):
     child.stdout.close()
     status, used = ended_with_usage(child)
     expect_equal(status, 100, "the exit status")
-    expect(report_start(100).encode() in output, "no report of stop 100")
+    check(report_start(100).encode() in output, "no report of stop 100")
     return f"asleep in {call} on the empty pipe, then its end: stop 100, {used:.2f} s of processor time"
 
 
@@ -763,8 +851,10 @@ def rest_of_a_line_dropped_up_to_its_line_end(program):
     child = start_on_pipes(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     output, _ = child.communicate(b"4\n1\t2\n3\n2000\n\n", timeout=TIMEOUT)
     expect_equal(child.returncode, 0, "the exit status")
-    expect(result_line("wednesday").encode() in output,
-           f"not {result_line('wednesday')!r}: {output[-80:]!r}")
+    check(
+        result_line("wednesday").encode() in output,
+        f"not {result_line('wednesday')!r}: {output[-80:]!r}",
+    )
     return "4, 1<Tab>2, 3, 2000: " + WEEKDAYS["wednesday"]
 
 
@@ -791,7 +881,7 @@ def ignored_abort_leaves_ctrl_c_ending(program):
     pane.wait_for_text(OPENING_PROMPT)
     pane.wait_for_raw_input()
     if not program.runner:  # an emulator's own handlers hide the program's
-        expect(signal.SIGABRT in ignored_signals(pane.pid()), "SIGABRT no longer ignored")
+        check(signal.SIGABRT in ignored_signals(pane.pid()), "SIGABRT no longer ignored")
     pane.send_bytes(b"\x03")
     return "SIGABRT ignored at start-up: " + ended_by(pane, signal.SIGINT)
 
@@ -846,7 +936,9 @@ def window_1x200(program):
     expect_equal(column, CLOSING_PROMPT, "the closing prompt down the column")
     expect_equal(rows[198:], ["", ""], "the rows below the closing prompt")
     expect_equal(pane.cursor(), (0, 199), "the cursor")
-    return finish_window_run(pane, "1x200 window: every byte wraps, the closing prompt runs down the column")
+    return finish_window_run(
+        pane, "1x200 window: every byte wraps, the closing prompt runs down the column"
+    )
 
 
 @case
@@ -861,18 +953,27 @@ def day_prompt_line(pane, typed):
     """The day prompt's row shows `typed`, with the cursor after it."""
     rows = pane.rows()
     row = next((i for i, text in enumerate(rows) if text.startswith(DAY_PROMPT.rstrip())), None)
-    return row is not None and rows[row] == (DAY_PROMPT + typed).rstrip() \
+    return (
+        row is not None
+        and rows[row] == (DAY_PROMPT + typed).rstrip()
         and pane.cursor() == (len(DAY_PROMPT) + len(typed), row)
+    )
 
 
 @case(listed=False)
 def valgrind(program):
-    checked = ["valgrind", "-q", "--error-exitcode=1", "--leak-check=full",
-               "--errors-for-leak-kinds=definite", *program.command]
+    checked = [
+        "valgrind",
+        "-q",
+        "--error-exitcode=1",
+        "--leak-check=full",
+        "--errors-for-leak-kinds=definite",
+        *program.command,
+    ]
     pane = Pane(checked)
     pane.wait_for_text(OPENING_PROMPT)
     tool = os.path.basename(os.readlink(f"/proc/{pane.pid()}/exe"))
-    expect(tool.startswith("memcheck"), f"the program runs under {tool}, not valgrind's memcheck")
+    check(tool.startswith("memcheck"), f"the program runs under {tool}, not valgrind's memcheck")
     pane.type("5\r")
     wait_until(lambda: day_prompt_line(pane, ""), "the day prompt")
     pane.type("1")
@@ -882,7 +983,7 @@ def valgrind(program):
     pane.type("29\r2\r200")
     pane.send_bytes(b"\x1b[H2\x1b[F0\r")  # Home, overwrite the 2, End, one more 0
     pane.wait_for_text(CLOSING_PROMPT)
-    expect(result_line("tuesday") in pane.screen(), "29.2.2000 is not a Tuesday")
+    check(result_line("tuesday") in pane.screen(), "29.2.2000 is not a Tuesday")
     pane.type("\r")
     expect_equal(pane.ending(), "exit 0", "valgrind's verdict")
     piped = Pane(checked, command="printf 'x\\n' | {program}")

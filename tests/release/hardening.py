@@ -43,7 +43,9 @@ from harness import Failure, case, main
 # A unit of our own sources, whatever prefix its path was given (ours,
 # /usr/src/quorbistelmaventuro, or a distribution's own map): one of the
 # program's folders, then a C++ file.
-OUR_UNIT = re.compile(r"(?:^|/)((?:console|platform|terminal|calendar|dialogue)/(?:[^/]+/)*[^/]+\.cpp)$")
+OUR_UNIT = re.compile(
+    r"(?:^|/)((?:console|platform|terminal|calendar|dialogue)/(?:[^/]+/)*[^/]+\.cpp)$"
+)
 
 
 # The tools' output is read as the C locale writes it, and times in UTC.
@@ -53,8 +55,14 @@ TOOL_ENVIRONMENT = {**os.environ, "LC_ALL": "C", "TZ": "UTC"}
 def run(*command):
     # readelf warns of a debug file's empty interpreter segment: only its
     # standard output is read.
-    return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          text=True, env=TOOL_ENVIRONMENT).stdout
+    return subprocess.run(
+        command,
+        check=True,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        text=True,
+        env=TOOL_ENVIRONMENT,
+    ).stdout
 
 
 class Table:
@@ -130,8 +138,13 @@ def main_address(nm, debug):
 
 
 def first_instruction(objdump, program, address):
-    text = run(objdump, "-d", f"--start-address={address:#x}", f"--stop-address={address + 8:#x}",
-               str(program))
+    text = run(
+        objdump,
+        "-d",
+        f"--start-address={address:#x}",
+        f"--stop-address={address + 8:#x}",
+        str(program),
+    )
     for line in text.splitlines():
         match = re.match(r"\s*[0-9a-f]+:\s+(?:[0-9a-f]{2,8} )+\s*(.*)", line)
         if match:
@@ -145,8 +158,11 @@ def check_landing_pad(table, tools, program, debug, pads):
         table.row("main begins with a landing pad", "no main in the symbols", False)
         return
     instruction = first_instruction(tools.objdump, program, address)
-    table.row("main begins with a landing pad", instruction,
-              any(instruction.startswith(pad) for pad in pads))
+    table.row(
+        "main begins with a landing pad",
+        instruction,
+        any(instruction.startswith(pad) for pad in pads),
+    )
 
 
 def check_elf(table, program, debug, tools):
@@ -160,10 +176,16 @@ def check_elf(table, program, debug, tools):
     arm64 = "AArch64" in machine
 
     kind = re.search(r"Type:\s+(\S+)", header).group(1)
-    table.row("position-independent (ET_DYN, PIE)", kind + (" PIE" if "PIE" in dynamic else ""),
-              kind == "DYN" and "PIE" in dynamic)
-    table.row("RELRO (PT_GNU_RELRO)", "present" if "GNU_RELRO" in segments else "absent",
-              "GNU_RELRO" in segments)
+    table.row(
+        "position-independent (ET_DYN, PIE)",
+        kind + (" PIE" if "PIE" in dynamic else ""),
+        kind == "DYN" and "PIE" in dynamic,
+    )
+    table.row(
+        "RELRO (PT_GNU_RELRO)",
+        "present" if "GNU_RELRO" in segments else "absent",
+        "GNU_RELRO" in segments,
+    )
     now = re.search(r"\(FLAGS\).*BIND_NOW", dynamic) or re.search(r"\(FLAGS_1\).*\bNOW\b", dynamic)
     table.row("BIND_NOW (DT_FLAGS, DT_FLAGS_1)", "present" if now else "absent", bool(now))
     stack = re.search(r"GNU_STACK(?:\s+\S+){5}\s+(\S+)", segments)
@@ -173,8 +195,10 @@ def check_elf(table, program, debug, tools):
     # Not following debug links: the debug file's own build-id would lead
     # readelf to the same file again, installed under /usr/lib/debug.
     producers = our_producers(run(readelf, "--debug-dump=info,no-follow-links", str(debug)))
-    wanted = [("stack protector (our units)", r"-fstack-protector-strong\b"),
-              ("stack-clash probes (our units)", r"-fstack-clash-protection\b")]
+    wanted = [
+        ("stack protector (our units)", r"-fstack-protector-strong\b"),
+        ("stack-clash probes (our units)", r"-fstack-clash-protection\b"),
+    ]
     if x86:
         wanted.append(("-fcf-protection (our units)", r"-fcf-protection(=full)?\b"))
     if arm64:
@@ -184,13 +208,21 @@ def check_elf(table, program, debug, tools):
     if x86:
         check_landing_pad(table, tools, program, debug, ("endbr64", "endbr32"))
         cet = re.search(r"x86 feature: (.*)", notes)
-        table.row("CET note (IBT, SHSTK)", cet.group(1) if cet else "absent: crt1.o is not marked",
-                  cet is not None and "IBT" in cet.group(1), required=False)
+        table.row(
+            "CET note (IBT, SHSTK)",
+            cet.group(1) if cet else "absent: crt1.o is not marked",
+            cet is not None and "IBT" in cet.group(1),
+            required=False,
+        )
     if arm64:
         check_landing_pad(table, tools, program, debug, ("paciasp", "bti"))
         bti = re.search(r"AArch64 feature: (.*)", notes)
-        table.row("BTI note", bti.group(1) if bti else "absent: crt1.o is not marked",
-                  bti is not None and "BTI" in bti.group(1), required=False)
+        table.row(
+            "BTI note",
+            bti.group(1) if bti else "absent: crt1.o is not marked",
+            bti is not None and "BTI" in bti.group(1),
+            required=False,
+        )
 
 
 # DllCharacteristics and file header bits.
@@ -203,40 +235,62 @@ RELOCS_STRIPPED = 0x0001
 def check_pe(table, program, debug, tools):
     objdump = tools.objdump
     headers = run(objdump, "-p", str(program))
-    characteristics = int(re.search(r"^DllCharacteristics\s+([0-9a-f]+)", headers, re.M).group(1), 16)
+    characteristics = int(
+        re.search(r"^DllCharacteristics\s+([0-9a-f]+)", headers, re.M).group(1), 16
+    )
     wide = "PE32+" in headers
     file_flags = int(re.search(r"^Characteristics\s+0x([0-9a-f]+)", headers, re.M).group(1), 16)
     table.row("DllCharacteristics", f"{characteristics:#06x}", True)
-    table.row("DYNAMIC_BASE (ASLR)", "set" if characteristics & DYNAMIC_BASE else "not set",
-              bool(characteristics & DYNAMIC_BASE))
-    table.row("NX_COMPAT (DEP)", "set" if characteristics & NX_COMPAT else "not set",
-              bool(characteristics & NX_COMPAT))
+    table.row(
+        "DYNAMIC_BASE (ASLR)",
+        "set" if characteristics & DYNAMIC_BASE else "not set",
+        bool(characteristics & DYNAMIC_BASE),
+    )
+    table.row(
+        "NX_COMPAT (DEP)",
+        "set" if characteristics & NX_COMPAT else "not set",
+        bool(characteristics & NX_COMPAT),
+    )
     if wide:
-        table.row("HIGH_ENTROPY_VA (64-bit ASLR)",
-                  "set" if characteristics & HIGH_ENTROPY_VA else "not set",
-                  bool(characteristics & HIGH_ENTROPY_VA))
+        table.row(
+            "HIGH_ENTROPY_VA (64-bit ASLR)",
+            "set" if characteristics & HIGH_ENTROPY_VA else "not set",
+            bool(characteristics & HIGH_ENTROPY_VA),
+        )
     relocations = re.search(r"Entry 5 [0-9a-f]+ ([0-9a-f]+) Base Relocation Directory", headers)
     size = int(relocations.group(1), 16) if relocations else 0
-    table.row("base relocations kept", f"{size} bytes",
-              size > 0 and not file_flags & RELOCS_STRIPPED)
+    table.row(
+        "base relocations kept", f"{size} bytes", size > 0 and not file_flags & RELOCS_STRIPPED
+    )
     stamp = re.search(r"^Time/Date\s+(.*)$", headers, re.M).group(1)
     table.row("no time stamp", stamp, "1970" in stamp)
     dlls = re.findall(r"DLL Name: (\S+)", headers)
-    table.row("protector's run time linked in", " ".join(dlls),
-              not any(re.match(r"lib(ssp|gcc|stdc)", dll, re.I) for dll in dlls))
+    table.row(
+        "protector's run time linked in",
+        " ".join(dlls),
+        not any(re.match(r"lib(ssp|gcc|stdc)", dll, re.I) for dll in dlls),
+    )
 
     producers = our_producers(run(objdump, "--dwarf=info,no-follow-links", str(debug)))
-    check_units(table, producers, [("stack protector (our units)", r"-fstack-protector-strong\b"),
-                                   ("-fcf-protection (our units)", r"-fcf-protection(=full)?\b")])
+    check_units(
+        table,
+        producers,
+        [
+            ("stack protector (our units)", r"-fstack-protector-strong\b"),
+            ("-fcf-protection (our units)", r"-fcf-protection(=full)?\b"),
+        ],
+    )
     check_landing_pad(table, tools, program, debug, ("endbr64", "endbr32"))
 
 
 @case
 def hardening(program):
     program = pathlib.Path(program.file)
-    tools = SimpleNamespace(objdump=os.environ.get("QV_OBJDUMP", "objdump"),
-                            nm=os.environ.get("QV_NM", "nm"),
-                            readelf=os.environ.get("QV_READELF", "readelf"))
+    tools = SimpleNamespace(
+        objdump=os.environ.get("QV_OBJDUMP", "objdump"),
+        nm=os.environ.get("QV_NM", "nm"),
+        readelf=os.environ.get("QV_READELF", "readelf"),
+    )
     debug = pathlib.Path(os.environ.get("QV_DEBUG") or program)
     table = Table(program)
     if is_pe(program):

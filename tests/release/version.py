@@ -40,12 +40,15 @@ def version_record(data):
     def dotted(ms, ls):
         return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
 
-    record = {"PE FILEVERSION": dotted(file_ms, file_ls),
-              "PE PRODUCTVERSION": dotted(product_ms, product_ls)}
+    record = {
+        "PE FILEVERSION": dotted(file_ms, file_ls),
+        "PE PRODUCTVERSION": dotted(product_ms, product_ls),
+    }
     for key in ("FileVersion", "ProductVersion"):
         # A String node: its key in UTF-16, padded to 4 bytes, then its value.
-        match = re.search(re.escape(key.encode("utf-16-le")) + rb"\x00\x00(?:\x00\x00)?((?:[0-9.]\x00)+)",
-                          data)
+        match = re.search(
+            re.escape(key.encode("utf-16-le")) + rb"\x00\x00(?:\x00\x00)?((?:[0-9.]\x00)+)", data
+        )
         record[f'PE "{key}" string'] = match.group(1).decode("utf-16-le") if match else None
     return record
 

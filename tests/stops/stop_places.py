@@ -46,8 +46,12 @@ def check_line(file, head, check_text):
 def outermost_frame(program_file, digits):
     """(function, file:line) of a place's outermost frame: the function's
     name with its namespace (but no anonymous one) and without parameters."""
-    frames = subprocess.run([environment("QV_ADDR2LINE"), "-f", "-i", "-e", program_file,
-                             "0x" + digits], capture_output=True, text=True, check=True)
+    frames = subprocess.run(
+        [environment("QV_ADDR2LINE"), "-f", "-i", "-e", program_file, "0x" + digits],
+        capture_output=True,
+        text=True,
+        check=True,
+    )
     name, where = frames.stdout.rstrip("\n").split("\n")[-2:]
     name = subprocess.run(["c++filt"], input=name, capture_output=True, text=True).stdout.strip()
     name = name.replace("(anonymous namespace)::", "").split("(")[0]
@@ -65,15 +69,19 @@ def places(program):
         output = result.stdout.decode("ascii", "replace").replace("\r", "")
         report = re.search(report_pattern(status), output)
         if result.returncode != int(status) or not report:
-            failures.append(f"{name}: exit status {result.returncode}, output: "
-                            f"{output.splitlines()[-4:]}")
+            failures.append(
+                f"{name}: exit status {result.returncode}, output: " f"{output.splitlines()[-4:]}"
+            )
             continue
         digits = report.group(1)
         line = check_line(file, head, check_text)
-        got_function, got_where = outermost_frame(os.environ.get("QV_DEBUG_FILE", program.file),
-                                                  digits)
-        print(f"{name}: {report.group(0)} -> {got_function} {got_where} "
-              f"(expected {function} {file}:{line})")
+        got_function, got_where = outermost_frame(
+            os.environ.get("QV_DEBUG_FILE", program.file), digits
+        )
+        print(
+            f"{name}: {report.group(0)} -> {got_function} {got_where} "
+            f"(expected {function} {file}:{line})"
+        )
         if got_function != function:
             failures.append(f"{name}: outermost frame is {got_function}, not {function}")
         if not got_where.endswith(f"/{file}:{line}"):
@@ -81,8 +89,9 @@ def places(program):
         # One check, one place; another check, another place.
         key = f"{file}:{line}"
         if place_of_check.get(key, digits) != digits:
-            failures.append(f"{name}: the check at {key} named both {digits} and "
-                            f"{place_of_check[key]}")
+            failures.append(
+                f"{name}: the check at {key} named both {digits} and " f"{place_of_check[key]}"
+            )
         if check_of_place.get(digits, key) != key:
             failures.append(f"{name}: place {digits} names both {key} and {check_of_place[digits]}")
         place_of_check[key], check_of_place[digits] = digits, key

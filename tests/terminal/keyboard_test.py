@@ -8,8 +8,17 @@ them. (Command line: tests/harness.py.)"""
 import signal
 import sys
 
-from harness import BANNER, DAY_PROMPT, OPENING_PROMPT, ProgramRun, case, check, closing, \
-    date_entry, main
+from harness import (
+    BANNER,
+    DAY_PROMPT,
+    OPENING_PROMPT,
+    ProgramRun,
+    case,
+    check,
+    closing,
+    date_entry,
+    main,
+)
 from tmux_pane import Pane
 
 
@@ -28,10 +37,12 @@ def editing_keys_sent_whole(program):
     run = ProgramRun(program, 80, 25)
     for form in (modified, csi_u):
         run.pane.wait_for_raw_input()
-        run.pane.send_bytes(form(ord("a")) + b"4\r12" + form(ord("s")) + b"5\r11" +
-                            form(ord("y")) + b"10\r1582\r")
-        run.expect_screen(BANNER + ["\u263a4"] + date_entry("15", "10", "1582") +
-                          closing("friday") + [""])
+        run.pane.send_bytes(
+            form(ord("a")) + b"4\r12" + form(ord("s")) + b"5\r11" + form(ord("y")) + b"10\r1582\r"
+        )
+        run.expect_screen(
+            BANNER + ["\u263a4"] + date_entry("15", "10", "1582") + closing("friday") + [""]
+        )
         run.pane.keys("Enter")
         run.expect_end(0)
         if form is modified:
@@ -47,8 +58,12 @@ def ended_by(pane, number):
 
 @case
 def ctrl_c_and_ctrl_backslash_sent_whole(program):
-    for sent, number in ((modified(ord("c")), signal.SIGINT), (csi_u(ord("c")), signal.SIGINT),
-                         (modified(ord("\\")), signal.SIGQUIT), (csi_u(ord("\\")), signal.SIGQUIT)):
+    for sent, number in (
+        (modified(ord("c")), signal.SIGINT),
+        (csi_u(ord("c")), signal.SIGINT),
+        (modified(ord("\\")), signal.SIGQUIT),
+        (csi_u(ord("\\")), signal.SIGQUIT),
+    ):
         run = ProgramRun(program, 80, 25)
         run.pane.type("4\r")
         run.pane.wait_for_text(DAY_PROMPT.rstrip())

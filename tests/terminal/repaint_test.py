@@ -8,8 +8,7 @@ import os
 import signal
 import sys
 
-from harness import BANNER, DAY_PROMPT, INFO_PAGE, TEXTS, case, closing, \
-    date_entry, main, window_of
+from harness import BANNER, DAY_PROMPT, INFO_PAGE, TEXTS, case, closing, date_entry, main, window_of
 from tmux_pane import Pane, check, process_state, wait_until
 
 COLUMNS, ROWS = 80, 24
@@ -24,8 +23,10 @@ def view_of(rows, cursor, columns, shown_rows):
     column, row = cursor
     first_column = max(0, column - columns + 1)
     first_row = max(0, row - shown_rows + 1)
-    view = [text[first_column:first_column + columns]
-            for text in rows[first_row:first_row + shown_rows]]
+    view = [
+        text[first_column : first_column + columns]
+        for text in rows[first_row : first_row + shown_rows]
+    ]
     return view, (column - first_column, row - first_row)
 
 
@@ -77,9 +78,15 @@ def stopped_and_brought_back_under_a_shell(program):
     # screen. After fg the screen is the window again, every row where the
     # program put it, and the line goes on.
     notice = "printf '\\n[1]+  Stopped\\n$ '"
-    pane = Pane(program.command, columns=COLUMNS, rows=ROWS, before="set -m",
-                after=f"{notice}\n: < go\nprintf 'fg\\n'\nfg\ncode=$?", fifos=["go"],
-                reporter=False)
+    pane = Pane(
+        program.command,
+        columns=COLUMNS,
+        rows=ROWS,
+        before="set -m",
+        after=f"{notice}\n: < go\nprintf 'fg\\n'\nfg\ncode=$?",
+        fifos=["go"],
+        reporter=False,
+    )
     pane.wait_for_text(TEXTS["opening_prompt"][:15])
     pane.type("5\r12")
     start = BANNER + ["5"] + INFO_PAGE + ["", DAY_PROMPT + "12"]
@@ -91,8 +98,9 @@ def stopped_and_brought_back_under_a_shell(program):
     wait_until(lambda: process_state(pid) == "S", "fg to continue the program")
     expect_window(pane, start, "the window after fg")
     pane.type("\r10\r2000\r")
-    transcript = BANNER + ["5"] + INFO_PAGE + date_entry("12", "10", "2000") + \
-        closing("thursday") + [""]
+    transcript = (
+        BANNER + ["5"] + INFO_PAGE + date_entry("12", "10", "2000") + closing("thursday") + [""]
+    )
     expect_window(pane, transcript, "the run ended after fg")
     pane.type(" ")
     check(pane.shell_status() == 0, "the status after fg is not 0")

@@ -51,15 +51,26 @@ def byte_row(row):
 
 # A sanitizer build keeps its crash reports, but leaves the crash signals
 # to the program's own handlers, which are what is tested.
-CRASH_SIGNALS_TO_THE_PROGRAM = ":".join(filter(None, [
-    os.environ.get("ASAN_OPTIONS", ""),
-    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"]))
+CRASH_SIGNALS_TO_THE_PROGRAM = ":".join(
+    filter(
+        None,
+        [
+            os.environ.get("ASAN_OPTIONS", ""),
+            "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0",
+        ],
+    )
+)
 
 
 def start(exerciser, scenario, width=40, height=24, **options):
     """A terminal of the given size running the exerciser's scenario."""
-    return Pane([*exerciser.command, scenario], columns=width, rows=height,
-                env={"ASAN_OPTIONS": CRASH_SIGNALS_TO_THE_PROGRAM}, **options)
+    return Pane(
+        [*exerciser.command, scenario],
+        columns=width,
+        rows=height,
+        env={"ASAN_OPTIONS": CRASH_SIGNALS_TO_THE_PROGRAM},
+        **options,
+    )
 
 
 def run_in_pane(exerciser, scenario, steps, **options):
@@ -121,12 +132,18 @@ def echo_and_line_editing(exerciser):
         # Home and End in every form a terminal sends them.
         at(pane.type, "123", "> 123", 2, 5, "second line")
         variants = [
-            ("1b 5b 31 7e", 2, "ESC [ 1 ~"), ("1b 4f 46", 5, "ESC O F"),
-            ("1b 5b 37 7e", 2, "ESC [ 7 ~"), ("1b 5b 34 7e", 5, "ESC [ 4 ~"),
-            ("1b 4f 48", 2, "ESC O H"), ("1b 5b 38 7e", 5, "ESC [ 8 ~"),
-            ("1b 5b 31 3b 35 48", 2, "ESC [ 1 ; 5 H"), ("1b 5b 31 3b 35 46", 5, "ESC [ 1 ; 5 F"),
-            ("1b 4f 44", 4, "ESC O D"), ("1b 4f 43", 5, "ESC O C"),
-            ("1b 5b 44", 4, "ESC [ D"), ("1b 5b 43", 5, "ESC [ C"),
+            ("1b 5b 31 7e", 2, "ESC [ 1 ~"),
+            ("1b 4f 46", 5, "ESC O F"),
+            ("1b 5b 37 7e", 2, "ESC [ 7 ~"),
+            ("1b 5b 34 7e", 5, "ESC [ 4 ~"),
+            ("1b 4f 48", 2, "ESC O H"),
+            ("1b 5b 38 7e", 5, "ESC [ 8 ~"),
+            ("1b 5b 31 3b 35 48", 2, "ESC [ 1 ; 5 H"),
+            ("1b 5b 31 3b 35 46", 5, "ESC [ 1 ; 5 F"),
+            ("1b 4f 44", 4, "ESC O D"),
+            ("1b 4f 43", 5, "ESC O C"),
+            ("1b 5b 44", 4, "ESC [ D"),
+            ("1b 5b 43", 5, "ESC [ C"),
         ]
         for sequence, x, what in variants:
             at(partial(send, pane), sequence, "> 123", 2, x, what)
@@ -149,12 +166,20 @@ def echo_and_line_editing(exerciser):
         at(partial(send, pane), "13", "> 8", 4, 3, "Ctrl+S is Backspace")
         at(partial(send, pane), "1a", "> 8", 4, 3, "Ctrl+Z is ignored")
         # Keys the editor ignores and sequences with no key leave nothing behind.
-        ignored = ("1b 5b 41  1b 5b 42  1b 5b 32 7e  1b 5b 33 7e  1b 5b 35 7e  1b 5b 36 7e"
-                   "  1b 4f 50  1b 5b 32 31 7e  1b 5b 5b 41  1b 5b 39 39 7e"
-                   "  1b 5b 3f 31 3b 32 63  1b 5b 3c 30 3b 31 3b 31 4d  1b 5b 31 20 71")
+        ignored = (
+            "1b 5b 41  1b 5b 42  1b 5b 32 7e  1b 5b 33 7e  1b 5b 35 7e  1b 5b 36 7e"
+            "  1b 4f 50  1b 5b 32 31 7e  1b 5b 5b 41  1b 5b 39 39 7e"
+            "  1b 5b 3f 31 3b 32 63  1b 5b 3c 30 3b 31 3b 31 4d  1b 5b 31 20 71"
+        )
         send(pane, ignored)
-        at(partial(send, pane), "1b 5b 32 30 30 7e 33 1b 5b 32 30 31 7e", "> 83", 4, 4,
-           "only the text of a bracketed paste")
+        at(
+            partial(send, pane),
+            "1b 5b 32 30 30 7e 33 1b 5b 32 30 31 7e",
+            "> 83",
+            4,
+            4,
+            "only the text of a bracketed paste",
+        )
         send(pane, "1b 4f 4d")
         line("= 83", 5)
         line(">", 6)
@@ -163,7 +188,14 @@ def echo_and_line_editing(exerciser):
         at(partial(send, pane), "1b 4f 6f", "> /", 6, 3, "the keypad's /")
         at(partial(send, pane), "08", ">", 6, 2, "Backspace")
         at(pane.type, "é€", "> é€", 6, 4, "UTF-8 typing, one cell a character")
-        at(partial(send, pane), "e2 98 ba", "> é€", 6, 4, "a character outside Windows-1252 is ignored")
+        at(
+            partial(send, pane),
+            "e2 98 ba",
+            "> é€",
+            6,
+            4,
+            "a character outside Windows-1252 is ignored",
+        )
         at(partial(send, pane), "1b", ">", 6, 2, "Esc")
         at(pane.type, "0", "> 0", 6, 3, "typing")
         send(pane, "0d")
@@ -178,13 +210,37 @@ def echo_and_line_editing(exerciser):
 
 # Keys named as tmux sends them, and the codes the key requests give.
 NAMED_KEYS = [
-    ("Left", "0 75"), ("Right", "0 77"), ("Up", "0 72"), ("Down", "0 80"),
-    ("Home", "0 71"), ("End", "0 79"), ("IC", "0 82"), ("DC", "0 83"),
-    ("PPage", "0 73"), ("NPage", "0 81"), ("F1", "0 59"), ("F4", "0 62"),
-    ("F5", "0 63"), ("F10", "0 68"), ("F12", "0 134"), ("C-Left", "0 75"),
-    ("S-F1", "0 59"), ("BSpace", "8"), ("Enter", "13"), ("C-j", "13"), ("Tab", "9"),
-    ("Escape", "27"), ("C-s", "19"), ("C-q", "17"), ("C-y", "25"), ("C-z", "26"),
-    ("C-v", "22"), ("C-o", "15"), ("C-Space", "0 3"), ("M-a", "97"), ("KP/", "47"),
+    ("Left", "0 75"),
+    ("Right", "0 77"),
+    ("Up", "0 72"),
+    ("Down", "0 80"),
+    ("Home", "0 71"),
+    ("End", "0 79"),
+    ("IC", "0 82"),
+    ("DC", "0 83"),
+    ("PPage", "0 73"),
+    ("NPage", "0 81"),
+    ("F1", "0 59"),
+    ("F4", "0 62"),
+    ("F5", "0 63"),
+    ("F10", "0 68"),
+    ("F12", "0 134"),
+    ("C-Left", "0 75"),
+    ("S-F1", "0 59"),
+    ("BSpace", "8"),
+    ("Enter", "13"),
+    ("C-j", "13"),
+    ("Tab", "9"),
+    ("Escape", "27"),
+    ("C-s", "19"),
+    ("C-q", "17"),
+    ("C-y", "25"),
+    ("C-z", "26"),
+    ("C-v", "22"),
+    ("C-o", "15"),
+    ("C-Space", "0 3"),
+    ("M-a", "97"),
+    ("KP/", "47"),
 ]
 
 
@@ -236,10 +292,11 @@ def bytes_case(exerciser, utf8):
         screen.append(f"{escape}]2;owned{escape}[31mred{csi}2J{escape}c")
         screen += ["DC", "E", " F"]
         pane.expect_screen(screen, (2, 19), "escape bytes and the console controls")
-        check(pane.styled_screen().count("\x1b") == 0,
-              "a colour or attribute was set")
-        check(pane.modes() == modes, "the terminal's modes or title changed: %s / %s"
-              % (modes, pane.modes()))
+        check(pane.styled_screen().count("\x1b") == 0, "a colour or attribute was set")
+        check(
+            pane.modes() == modes,
+            "the terminal's modes or title changed: %s / %s" % (modes, pane.modes()),
+        )
         pane.type("x")
         expect_normal_end(pane)
 
@@ -328,8 +385,10 @@ def end_and_compare_modes(pane, what, end):
     check(ending == wanted, "%s: %s, wanted %s" % (what, ending, wanted))
     # The shell sees what it would see of the program run by itself.
     status = int(wanted.split()[1]) + (128 if wanted.startswith("signal") else 0)
-    check(pane.shell_status() == status, "%s: status %d, wanted %d"
-          % (what, pane.shell_status(), status))
+    check(
+        pane.shell_status() == status,
+        "%s: status %d, wanted %d" % (what, pane.shell_status(), status),
+    )
     pane.expect_modes_given_back()
 
 
@@ -349,10 +408,13 @@ def stop_report_on_the_terminal(exerciser):
         check(pane.ending() == "exit 106", "status 106")
         rows = pane.rows()
         check(rows[0] == "> é", "the echo stays: %r" % rows[0])
-        check(rows[1].startswith(report_lines(106, "")[0]) and len(rows[1]) == 30,
-              "the report follows the echo: %r" % rows)
-        check(rows[2] == report_lines(106, rows[1][-8:])[1] and rows[3] == "",
-              "the report: %r" % rows)
+        check(
+            rows[1].startswith(report_lines(106, "")[0]) and len(rows[1]) == 30,
+            "the report follows the echo: %r" % rows,
+        )
+        check(
+            rows[2] == report_lines(106, rows[1][-8:])[1] and rows[3] == "", "the report: %r" % rows
+        )
         check(pane.cursor() == (0, 4), "the cursor after the report: %r" % (pane.cursor(),))
         pane.expect_modes_given_back()
 
@@ -402,8 +464,9 @@ def stop_and_continue_from_outside(exerciser):
     # A shell with job control, as a user's is: the program is a job of its
     # own, and the shell brings it back with fg once told to.
     resume = ": < go\nfg\ncode=$?"
-    with start(exerciser, "wait", before="set -m", after=resume, fifos=["go"],
-               reporter=False) as pane:
+    with start(
+        exerciser, "wait", before="set -m", after=resume, fifos=["go"], reporter=False
+    ) as pane:
         pane.expect_screen(["wait"], (4, 0), "the wait")
         raw = pane.stty_now()
         check(raw != pane.before, "raw while running")
@@ -432,8 +495,10 @@ def ignored_hangup_stays_ignored_and_a_hangup_ends_the_input(exerciser):
         pane.hang_up()  # the terminal goes away under the program
         # The input ends; the 1 typed counts as a line, whose line end can
         # no longer be written: the failed write stops the run.
-        check(pane.ending() == "exit 101", "a hang-up ends the input and the output: "
-              "stop 101, not %s" % pane.ending())
+        check(
+            pane.ending() == "exit 101",
+            "a hang-up ends the input and the output: " "stop 101, not %s" % pane.ending(),
+        )
         check(time.monotonic() - started < 2, "the hang-up was not noticed at once")
 
 
@@ -451,10 +516,17 @@ def piped_input_on_a_terminal(exerciser):
 @case
 def terminal_keys_with_output_to_a_file(exerciser):
     # Keys still come raw from the terminal; what the layer shows, echo
-    # included, goes to the file as plain bytes.
+    # included, goes to the file as plain bytes. A continue and a resize
+    # meanwhile draw nothing: there is no screen to draw on.
     with start(exerciser, "read", command="{program} > transcript") as pane:
         pane.wait_for_raw_input()  # nothing on the screen tells when it starts
-        send(pane, "34 32 0d  1b 5b 44 33 0d  30 0d  78")  # 42, Left 3, 0, and the closing key
+        send(pane, "34 32 0d")  # 42
+        wait_until(lambda: "= 42" in (pane.file("transcript") or ""), "42 read")
+        os.kill(pane.pid(), signal.SIGCONT)
+        pane.tmux("resize-window", "-t", "pane", "-x", "50", "-y", "20")
+        wait_until_waiting_without_timeout(pane.pid(), "the wait after the continue and the resize")
+        pane.height = 20
+        send(pane, "1b 5b 44 33 0d  30 0d  78")  # Left 3, 0, and the closing key
         check(pane.ending() == "exit 0", "normal end")
         with open(pane.path("transcript"), "rb") as f:
             transcript = f.read()
@@ -466,11 +538,16 @@ def terminal_keys_with_output_to_a_file(exerciser):
 
 # ---- Stream cases -----------------------------------------------------------
 
+
 def run_piped(exerciser, scenario, stdin):
     started = time.monotonic()
-    result = subprocess.run([*exerciser.command, scenario], input=stdin, capture_output=True,
-                            timeout=TIMEOUT,
-                            env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+    result = subprocess.run(
+        [*exerciser.command, scenario],
+        input=stdin,
+        capture_output=True,
+        timeout=TIMEOUT,
+        env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"),
+    )
     return result, time.monotonic() - started
 
 
@@ -478,7 +555,7 @@ def stop_report(number, out):
     """The place the report names, once its bytes are checked."""
     at = out.find(TEXTS["report_start"].encode())
     check(at >= 0, "no stop report in %r" % out)
-    place = out[at + len(report_lines(number, "")[0]):][:8]
+    place = out[at + len(report_lines(number, "")[0]) :][:8]
     first, second = report_lines(number, place.decode("ascii", "replace"))
     expected = f"{first}\r\n{second}\r\n\r\n".encode("ascii", "replace")
     check(out[at:] == expected, "the report: %r" % out[at:])
@@ -489,10 +566,14 @@ def stop_report(number, out):
 @case
 def stream_transcript(exerciser):
     result, _ = run_piped(exerciser, "read", b"12\n\n 34\r\n56\r9\x1b7\n\t0\n")
-    check(result.returncode == 0 and result.stderr == b"", "status %d, stderr %r"
-          % (result.returncode, result.stderr))
-    expected = (b"> 12\r\n= 12\r\n> \r\n 34\r\n= 34\r\n> 56\r\n= 56\r\n"
-                b"> 9\b \b7\r\n= 7\r\n> \t0\r\n= 0\r\nend\r\n")
+    check(
+        result.returncode == 0 and result.stderr == b"",
+        "status %d, stderr %r" % (result.returncode, result.stderr),
+    )
+    expected = (
+        b"> 12\r\n= 12\r\n> \r\n 34\r\n= 34\r\n> 56\r\n= 56\r\n"
+        b"> 9\b \b7\r\n= 7\r\n> \t0\r\n= 0\r\nend\r\n"
+    )
     check(result.stdout == expected, "transcript %r, wanted %r" % (result.stdout, expected))
 
     result, _ = run_piped(exerciser, "bytes", b"")
@@ -503,7 +584,11 @@ def stream_transcript(exerciser):
 
 @case
 def stream_end_of_input_stops_at_once(exerciser):
-    for stdin, transcript in ((b"5", b"> 5\r\n= 5\r\n> "), (b"", b"> "), (b"\n \n", b"> \r\n \r\n")):
+    for stdin, transcript in (
+        (b"5", b"> 5\r\n= 5\r\n> "),
+        (b"", b"> "),
+        (b"\n \n", b"> \r\n \r\n"),
+    ):
         result, elapsed = run_piped(exerciser, "read", stdin)
         check(result.returncode == 100, "status %d for %r" % (result.returncode, stdin))
         check(result.stderr == b"", "stderr %r" % result.stderr)
@@ -523,8 +608,11 @@ def elf_type(path):
 def named_function(program, place):
     """The function that holds the place: with inlined code, the outermost
     of the frames addr2line shows for it."""
-    found = subprocess.run([environment("QV_ADDR2LINE"), "-f", "-i", "-e", program, "0x" + place],
-                           capture_output=True, text=True)
+    found = subprocess.run(
+        [environment("QV_ADDR2LINE"), "-f", "-i", "-e", program, "0x" + place],
+        capture_output=True,
+        text=True,
+    )
     return found.stdout.split("\n")[-3]
 
 
@@ -535,8 +623,10 @@ def named_function(program, place):
 @case
 def stop_report_bytes_and_place(exerciser):
     fixed = Program(environment("QV_FIXED_EXERCISER"), exerciser.runner)
-    check(elf_type(exerciser.file) == 3 and elf_type(fixed.file) == 2,
-          "a PIE and a fixed-address program")
+    check(
+        elf_type(exerciser.file) == 3 and elf_type(fixed.file) == 2,
+        "a PIE and a fixed-address program",
+    )
     for program in (exerciser, fixed):
         places = set()
         for _ in range(2):
@@ -549,18 +639,24 @@ def stop_report_bytes_and_place(exerciser):
         check(len(places) == 1, "the place moves from run to run: %s" % places)
         read_place = places.pop()
         function = named_function(program.file, read_place)
-        check("read_checked_number" in function,
-              "%s: addr2line names %r, not the function of the check" % (program.file, function))
+        check(
+            "read_checked_number" in function,
+            "%s: addr2line names %r, not the function of the check" % (program.file, function),
+        )
 
         result, _ = run_piped(program, "range", b"40000\n")
         check(result.returncode == 201, "status %d" % result.returncode)
         before, range_place = stop_report(201, result.stdout)
         check(before == b"40000\r\n", "transcript %r" % before)
-        check(range_place != read_place, "the range check and the read share the place %s"
-              % read_place)
+        check(
+            range_place != read_place,
+            "the range check and the read share the place %s" % read_place,
+        )
         function = named_function(program.file, range_place)
-        check("write_as_16_bits" in function,
-              "%s: addr2line names %r for the range check" % (program.file, function))
+        check(
+            "write_as_16_bits" in function,
+            "%s: addr2line names %r for the range check" % (program.file, function),
+        )
 
 
 if __name__ == "__main__":

@@ -43,7 +43,9 @@ SUPPORTED_OS = {
 failures = []
 
 
-def check(condition, what):
+def record(condition, what):
+    """One finding, printed and kept: the case fails at its end, once every
+    finding is out, if one did not hold."""
     print(("ok   " if condition else "FAIL ") + what)
     if not condition:
         failures.append(what)
@@ -56,8 +58,6 @@ def resource(program, kind, raw, name=None):
     if name is not None:
         command.insert(2, f"--name={name}")
     return subprocess.run(command, check=True, capture_output=True).stdout
-
-
 
 
 def align4(offset):
@@ -92,15 +92,15 @@ def text_of(value):
 def check_version(program):
     data = resource(program, 16, raw=True)
     (key, fixed, _, children), _ = parse_node(data, 0)
-    check(key == "VS_VERSION_INFO", f"version record found ({key!r})")
+    record(key == "VS_VERSION_INFO", f"version record found ({key!r})")
     signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed, 0)
-    check(signature == 0xFEEF04BD, "fixed file information present")
+    record(signature == 0xFEEF04BD, "fixed file information present")
 
     def numbers(ms, ls):
         return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
-    check(numbers(file_ms, file_ls) == VERSION, f"file version {numbers(file_ms, file_ls)}")
-    check(
+    record(numbers(file_ms, file_ls) == VERSION, f"file version {numbers(file_ms, file_ls)}")
+    record(
         numbers(product_ms, product_ls) == VERSION,
         f"product version {numbers(product_ms, product_ls)}",
     )
@@ -108,29 +108,29 @@ def check_version(program):
     blocks = {child[0]: child for child in children}
     tables = blocks.get("StringFileInfo", ("", b"", False, []))[3]
     keys = [table[0] for table in tables]
-    check(keys == [STRING_TABLE], f"string table {keys}")
+    record(keys == [STRING_TABLE], f"string table {keys}")
     strings = {}
     for table in tables:
         for name, value, _, _ in table[3]:
             strings[name] = text_of(value)
     for name in ("ProductName", "FileDescription"):
-        check(strings.get(name) == NAME, f"{name} {strings.get(name)!r}")
+        record(strings.get(name) == NAME, f"{name} {strings.get(name)!r}")
     dotted = ".".join(str(n) for n in VERSION)
     for name in ("FileVersion", "ProductVersion"):
-        check(strings.get(name) == dotted, f"{name} string {strings.get(name)!r}")
+        record(strings.get(name) == dotted, f"{name} string {strings.get(name)!r}")
     copyright, holder = copyright_line()
-    check(strings.get("LegalCopyright") == copyright,
-          f"LegalCopyright {strings.get('LegalCopyright')!r}")
-    check(strings.get("CompanyName") == holder, f"CompanyName {strings.get('CompanyName')!r}")
+    record(
+        strings.get("LegalCopyright") == copyright,
+        f"LegalCopyright {strings.get('LegalCopyright')!r}",
+    )
+    record(strings.get("CompanyName") == holder, f"CompanyName {strings.get('CompanyName')!r}")
 
     variables = blocks.get("VarFileInfo", ("", b"", False, []))[3]
     translation = []
     for name, value, _, _ in variables:
         if name == "Translation":
-            translation = [
-                struct.unpack_from("<HH", value, i) for i in range(0, len(value) - 3, 4)
-            ]
-    check(translation == TRANSLATION, f"translation {[(hex(l), c) for l, c in translation]}")
+            translation = [struct.unpack_from("<HH", value, i) for i in range(0, len(value) - 3, 4)]
+    record(translation == TRANSLATION, f"translation {[(hex(l), c) for l, c in translation]}")
 
 
 def check_manifest(program):
@@ -140,27 +140,39 @@ def check_manifest(program):
     its code page (windowsSettings)."""
     text = resource(program, 24, raw=True, name=1)
     root = ElementTree.fromstring(text)
-    check(root.tag == ASSEMBLY + "assembly", f"manifest root {root.tag}")
+    record(root.tag == ASSEMBLY + "assembly", f"manifest root {root.tag}")
     identity = root.find(ASSEMBLY + "assemblyIdentity")
     version = identity.get("version") if identity is not None else None
-    check(version == ".".join(str(n) for n in VERSION), f"manifest version {version}")
-    level = root.find(f"{TRUST}trustInfo/{TRUST}security/{TRUST}requestedPrivileges/"
-                      f"{TRUST}requestedExecutionLevel")
+    record(version == ".".join(str(n) for n in VERSION), f"manifest version {version}")
+    level = root.find(
+        f"{TRUST}trustInfo/{TRUST}security/{TRUST}requestedPrivileges/"
+        f"{TRUST}requestedExecutionLevel"
+    )
     rights = (level.get("level"), level.get("uiAccess")) if level is not None else None
-    check(rights == ("asInvoker", "false"), f"execution level {rights}")
+    record(rights == ("asInvoker", "false"), f"execution level {rights}")
     systems = {os_.get("Id") for os_ in root.iter(COMPATIBILITY + "supportedOS")}
-    check(systems == SUPPORTED_OS, f"supported systems {sorted(systems)}")
+    record(systems == SUPPORTED_OS, f"supported systems {sorted(systems)}")
     elements = sorted({element.tag.split("}")[-1] for element in root.iter()})
-    expected = sorted({"assembly", "assemblyIdentity", "trustInfo", "security",
-                       "requestedPrivileges", "requestedExecutionLevel", "compatibility",
-                       "application", "supportedOS"})
-    check(elements == expected, f"manifest elements {elements}")
+    expected = sorted(
+        {
+            "assembly",
+            "assemblyIdentity",
+            "trustInfo",
+            "security",
+            "requestedPrivileges",
+            "requestedExecutionLevel",
+            "compatibility",
+            "application",
+            "supportedOS",
+        }
+    )
+    record(elements == expected, f"manifest elements {elements}")
 
 
 def check_icon(program):
     data = resource(program, 14, raw=False)  # rebuilt as an .ico file
     reserved, kind, count = struct.unpack_from("<HHH", data, 0)
-    check(reserved == 0 and kind == 1, "the icon is an icon file")
+    record(reserved == 0 and kind == 1, "the icon is an icon file")
     sizes = []
     for i in range(count):
         width, height, _, _, _, bits, size, offset = struct.unpack_from(
@@ -168,20 +180,18 @@ def check_icon(program):
         )
         width = width or 256
         sizes.append(width)
-        header_size, dib_width, dib_height, _, dib_bits = struct.unpack_from(
-            "<IiiHH", data, offset
-        )
-        check(
+        header_size, dib_width, dib_height, _, dib_bits = struct.unpack_from("<IiiHH", data, offset)
+        record(
             header_size == 40 and dib_width == width and dib_height == 2 * height,
             f"{width} px image decodes",
         )
         pixels = data[offset + 40 : offset + 40 + width * height * 4]
         drawn = sum(1 for a in pixels[3::4] if a > 0)
-        check(
+        record(
             dib_bits == 32 and drawn > width * height // 2,
             f"{width} px image is drawn ({drawn} of {width * height} pixels)",
         )
-    check(sorted(sizes) == ICON_SIZES, f"icon sizes {sorted(sizes)}")
+    record(sorted(sizes) == ICON_SIZES, f"icon sizes {sorted(sizes)}")
 
 
 def check_image(program):
@@ -189,15 +199,15 @@ def check_image(program):
         [OBJDUMP, "-p", program], check=True, capture_output=True, text=True
     ).stdout
     base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16)
-    check(base < 1 << 32, f"image base {base:#x} below 4 GiB")
+    record(base < 1 << 32, f"image base {base:#x} below 4 GiB")
     characteristics = int(
         re.search(r"^DllCharacteristics\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16
     )
     # Randomised (DYNAMIC_BASE): the stop report's place is computed from
     # the image's actual base (tests/release/hardening.py checks the rest).
-    check(characteristics & 0x0040 != 0, "the loader may move the image")
+    record(characteristics & 0x0040 != 0, "the loader may move the image")
     dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
-    check(dlls <= SYSTEM_DLLS, f"statically linked: imports only {sorted(dlls)}")
+    record(dlls <= SYSTEM_DLLS, f"statically linked: imports only {sorted(dlls)}")
 
 
 @harness.case
@@ -206,7 +216,7 @@ def resources(program):
     check_manifest(program.file)
     check_icon(program.file)
     check_image(program.file)
-    harness.check(not failures, f"{len(failures)} check(s) failed: {'; '.join(failures)}")
+    harness.check(not failures, f"{len(failures)} record(s) failed: {'; '.join(failures)}")
 
 
 if __name__ == "__main__":

@@ -19,9 +19,12 @@ from tmux_pane import TIMEOUT
 def console(program):
     with tempfile.NamedTemporaryFile(prefix="qv-console-") as log:
         command = f"{shlex.join(program.command)} >{shlex.quote(log.name)} 2>&1"
-        runner = subprocess.Popen(["script", "-qefc", command, "/dev/null"],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                  start_new_session=True)
+        runner = subprocess.Popen(
+            ["script", "-qefc", command, "/dev/null"],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            start_new_session=True,
+        )
         try:
             status = runner.wait(timeout=2 * TIMEOUT)
         finally:

@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/run_time.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -322,11 +323,25 @@ TEST_F(WindowsConsole, KeysComeFromKeyDownRecords) {
         type(&sentinel, 1);
     }
     platform::open();
-    const char* expected[] = {
-        "character 97", "character 27", "extended 71",   "character 98", "character 98",
-        "character 98", "extended 53",  "character 232", "character 13", "extended 134",
+    const auto character = [](int code) {
+        return describe({Key::Kind::character, std::uint8_t(code)});
     };
-    for (const char* want : expected) {
+    const auto extended = [](int code) {
+        return describe({Key::Kind::extended, std::uint8_t(code)});
+    };
+    const std::string expected[] = {
+        character('a'),
+        character(key_code::ESC),
+        extended(extended_key_code::HOME),
+        character('b'),
+        character('b'),
+        character('b'),
+        extended(extended_key_code::KEYPAD_SLASH),
+        character(232), // è
+        character(key_code::ENTER),
+        extended(extended_key_code::F12),
+    };
+    for (const std::string& want : expected) {
         EXPECT_EQ(describe(platform::next_key()), want);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/windows/platform_windows.h"
 
@@ -69,29 +70,31 @@ TEST(WindowsKeys, KeysTheLineEditorKnows) {
     const KeyCase cases[] = {
         {"letter", TRUE, 'A', 0x1E, L'a', 0, character('a')},
         {"digit", TRUE, '4', 0x05, L'4', 0, character('4')},
-        {"Enter", TRUE, VK_RETURN, 0x1C, L'\r', 0, character(13)},
-        {"Ctrl+Enter gives LF, still Enter", TRUE, VK_RETURN, 0x1C, L'\n', LCTRL, character(13)},
-        {"keypad Enter", TRUE, VK_RETURN, 0x1C, L'\r', ENH, character(13)},
-        {"Backspace", TRUE, VK_BACK, 0x0E, L'\b', 0, character(8)},
+        {"Enter", TRUE, VK_RETURN, 0x1C, L'\r', 0, character(key_code::ENTER)},
+        {"Ctrl+Enter gives LF, still Enter", TRUE, VK_RETURN, 0x1C, L'\n', LCTRL,
+         character(key_code::ENTER)},
+        {"keypad Enter", TRUE, VK_RETURN, 0x1C, L'\r', ENH, character(key_code::ENTER)},
+        {"Backspace", TRUE, VK_BACK, 0x0E, L'\b', 0, character(key_code::BACKSPACE)},
         {"Ctrl+Backspace gives DEL, still Backspace", TRUE, VK_BACK, 0x0E, 0x7F, LCTRL,
-         character(8)},
-        {"Esc with no character", TRUE, VK_ESCAPE, 0x01, 0, 0, character(27)},
-        {"Esc with its character", TRUE, VK_ESCAPE, 0x01, 0x1B, 0, character(27)},
+         character(key_code::BACKSPACE)},
+        {"Esc with no character", TRUE, VK_ESCAPE, 0x01, 0, 0, character(key_code::ESC)},
+        {"Esc with its character", TRUE, VK_ESCAPE, 0x01, 0x1B, 0, character(key_code::ESC)},
         {"Tab", TRUE, VK_TAB, 0x0F, L'\t', 0, character(9)},
-        {"Ctrl+S", TRUE, 'S', 0x1F, 0x13, LCTRL, character(19)},
-        {"Ctrl+S with no character", TRUE, 'S', 0x1F, 0, LCTRL, character(19)},
-        {"Ctrl+Y", TRUE, 'Y', 0x15, 0x19, RIGHT_CTRL_PRESSED, character(25)},
-        {"Ctrl+Z", TRUE, 'Z', 0x2C, 0x1A, LCTRL, character(26)},
+        {"Ctrl+S", TRUE, 'S', 0x1F, 0x13, LCTRL, character(key_code::CTRL_S)},
+        {"Ctrl+S with no character", TRUE, 'S', 0x1F, 0, LCTRL, character(key_code::CTRL_S)},
+        {"Ctrl+Y", TRUE, 'Y', 0x15, 0x19, RIGHT_CTRL_PRESSED, character(key_code::CTRL_Y)},
+        {"Ctrl+Z", TRUE, 'Z', 0x2C, 0x1A, LCTRL, character(key_code::CTRL_Z)},
         {"AltGr+S is its character, not Ctrl+S", TRUE, 'S', 0x1F, L'\u00DF', ALTGR,
          character(0xDF)},
         {"AltGr on the Italian e grave gives [", TRUE, VK_OEM_1, 0x1A, L'[', ALTGR, character('[')},
-        {"Home", TRUE, VK_HOME, 0x47, 0, ENH, extended(71)},
-        {"Left", TRUE, VK_LEFT, 0x4B, 0, ENH, extended(75)},
-        {"Right", TRUE, VK_RIGHT, 0x4D, 0, ENH, extended(77)},
-        {"End", TRUE, VK_END, 0x4F, 0, ENH, extended(79)},
-        {"keypad 7 with Num Lock off", TRUE, VK_HOME, 0x47, 0, 0, extended(71)},
-        {"keypad 1 with Num Lock off", TRUE, VK_END, 0x4F, 0, 0, extended(79)},
-        {"keypad /", TRUE, VK_DIVIDE, 0x35, L'/', ENH, extended(53)},
+        {"Home", TRUE, VK_HOME, 0x47, 0, ENH, extended(extended_key_code::HOME)},
+        {"Left", TRUE, VK_LEFT, 0x4B, 0, ENH, extended(extended_key_code::LEFT)},
+        {"Right", TRUE, VK_RIGHT, 0x4D, 0, ENH, extended(extended_key_code::RIGHT)},
+        {"End", TRUE, VK_END, 0x4F, 0, ENH, extended(extended_key_code::END)},
+        {"keypad 7 with Num Lock off", TRUE, VK_HOME, 0x47, 0, 0,
+         extended(extended_key_code::HOME)},
+        {"keypad 1 with Num Lock off", TRUE, VK_END, 0x4F, 0, 0, extended(extended_key_code::END)},
+        {"keypad /", TRUE, VK_DIVIDE, 0x35, L'/', ENH, extended(extended_key_code::KEYPAD_SLASH)},
         {"keypad 4 with Num Lock on", TRUE, VK_NUMPAD4, 0x4B, L'4', NUMLOCK_ON, character('4')},
     };
     expect_keys(cases, std::size(cases), WESTERN);
@@ -99,17 +102,19 @@ TEST(WindowsKeys, KeysTheLineEditorKnows) {
 
 TEST(WindowsKeys, OtherKeysWithoutCharacterAreExtended) {
     const KeyCase cases[] = {
-        {"Up", TRUE, VK_UP, 0x48, 0, ENH, extended(72)},
-        {"Down", TRUE, VK_DOWN, 0x50, 0, ENH, extended(80)},
-        {"Page Up", TRUE, VK_PRIOR, 0x49, 0, ENH, extended(73)},
-        {"Page Down", TRUE, VK_NEXT, 0x51, 0, ENH, extended(81)},
-        {"Insert", TRUE, VK_INSERT, 0x52, 0, ENH, extended(82)},
-        {"Delete", TRUE, VK_DELETE, 0x53, 0, ENH, extended(83)},
-        {"F1", TRUE, VK_F1, 0x3B, 0, 0, extended(59)},
-        {"F5", TRUE, VK_F5, 0x3F, 0, 0, extended(63)},
-        {"F10", TRUE, VK_F10, 0x44, 0, 0, extended(68)},
-        {"Ctrl+2 by its scan code", TRUE, '2', 0x03, 0, LCTRL, extended(3)},
-        {"Alt+Down on the cursor block", TRUE, VK_DOWN, 0x50, 0, LALT | ENH, extended(80)},
+        {"Up", TRUE, VK_UP, 0x48, 0, ENH, extended(extended_key_code::UP)},
+        {"Down", TRUE, VK_DOWN, 0x50, 0, ENH, extended(extended_key_code::DOWN)},
+        {"Page Up", TRUE, VK_PRIOR, 0x49, 0, ENH, extended(extended_key_code::PAGE_UP)},
+        {"Page Down", TRUE, VK_NEXT, 0x51, 0, ENH, extended(extended_key_code::PAGE_DOWN)},
+        {"Insert", TRUE, VK_INSERT, 0x52, 0, ENH, extended(extended_key_code::INSERT)},
+        {"Delete", TRUE, VK_DELETE, 0x53, 0, ENH, extended(extended_key_code::DEL)},
+        {"F1", TRUE, VK_F1, 0x3B, 0, 0, extended(extended_key_code::F1)},
+        {"F5", TRUE, VK_F5, 0x3F, 0, 0, extended(extended_key_code::F1 + 4)},
+        {"F10", TRUE, VK_F10, 0x44, 0, 0, extended(extended_key_code::F1 + 9)},
+        {"Ctrl+2 by its scan code", TRUE, '2', 0x03, 0, LCTRL,
+         extended(extended_key_code::CTRL_AT)},
+        {"Alt+Down on the cursor block", TRUE, VK_DOWN, 0x50, 0, LALT | ENH,
+         extended(extended_key_code::DOWN)},
     };
     expect_keys(cases, std::size(cases), WESTERN);
 }
@@ -247,12 +252,19 @@ TEST_F(WindowsStreams, PipesAreByteStreamsNotCells) {
 TEST_F(WindowsStreams, EachInputByteIsOneKeyAndLineEndsAreEnter) {
     feed_and_close("4 \r\n\n5\rx\x1b\xe8");
     platform::open();
+    const auto character_text = [](int code) { return "character " + std::to_string(code); };
     const std::string expected[] = {
-        "character 52",  "character 32", "character 13", // 4, blank, CR LF
-        "character 13",                                  // LF
-        "character 53",  "character 13",                 // 5, lone CR
-        "character 120", "character 27", "character 232",
-        "end of input",  "end of input", // and it stays at the end
+        character_text('4'),
+        character_text(' '),
+        character_text(key_code::ENTER), // 4, blank, CR LF
+        character_text(key_code::ENTER), // LF
+        character_text('5'),
+        character_text(key_code::ENTER), // 5, lone CR
+        character_text('x'),
+        character_text(key_code::ESC),
+        character_text(232), // x, Esc, è
+        "end of input",
+        "end of input", // and it stays at the end
     };
     for (const std::string& want : expected) {
         const Key key = platform::next_key();

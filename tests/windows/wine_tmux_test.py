@@ -17,8 +17,17 @@ import re
 import subprocess
 import sys
 
-from harness import BANNER, DAY_PROMPT, ProgramRun, case, cases_of_runs, check, environment, main, \
-    run_in_pane
+from harness import (
+    BANNER,
+    DAY_PROMPT,
+    ProgramRun,
+    case,
+    cases_of_runs,
+    check,
+    environment,
+    main,
+    run_in_pane,
+)
 
 HOME = b"\x1b[H"
 END = b"\x1b[F"
@@ -42,18 +51,24 @@ def type_line(run, text):
 def expect_place_in_source(program, place):
     """The place of a stop report must be a line of the program's source,
     as the toolchain's addr2line reads the .exe."""
-    found = subprocess.run([environment("QV_ADDR2LINE"), "-e", program.file, "0x" + place],
-                           capture_output=True, text=True).stdout.strip()
-    check(re.search(r"/(calendar|console|dialogue)/[a-z_]+\.(cpp|h):[0-9]+", found),
-          f"the place {place} is no line of the program: {found}")
+    found = subprocess.run(
+        [environment("QV_ADDR2LINE"), "-e", program.file, "0x" + place],
+        capture_output=True,
+        text=True,
+    ).stdout.strip()
+    check(
+        re.search(r"/(calendar|console|dialogue)/[a-z_]+\.(cpp|h):[0-9]+", found),
+        f"the place {place} is no line of the program: {found}",
+    )
     return f"place {place} is {found}"
 
 
 def under_wine(program, run):
     """A dialogue run as on POSIX, a key a send-keys call; a stop's place
     must also be a line of the program's source."""
-    place = run_in_pane(program, run, type_line=type_line, before="stty -isig",
-                        modes_given_back=False)
+    place = run_in_pane(
+        program, run, type_line=type_line, before="stty -isig", modes_given_back=False
+    )
     return place and expect_place_in_source(program, place)
 
 
