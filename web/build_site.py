@@ -326,7 +326,10 @@ def main():
     subset_font(config["font"], code_points, os.path.join(site, FONT_NAME))
     icon_pngs(config["rsvg_convert"], os.path.join(site, "icon.svg"), site)
     write_text(os.path.join(site, "manifest.webmanifest"), manifest())
-    write_text(os.path.join(site, "emscripten-LICENSE.txt"), toolchain_notice(config["emscripten_copyright"]))
+    write_text(
+        os.path.join(site, "emscripten-LICENSE.txt"),
+        toolchain_notice(config["emscripten_copyright"]),
+    )
     names = sorted(os.listdir(site))
     write_text(os.path.join(site, "sw.js"), service_worker(config["service_worker"], site, names))
     for name in sorted(os.listdir(site)):

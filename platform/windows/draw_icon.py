@@ -34,7 +34,9 @@ def drawing_shapes(path):
         fill = rect.get("fill")
         colour = tuple(int(fill[i : i + 2], 16) for i in (1, 3, 5))
         alpha = round(float(rect.get("fill-opacity", "1")) * 255)
-        shapes.append(((x, y, x + float(rect.get("width")), y + float(rect.get("height"))), colour + (alpha,)))
+        shapes.append(
+            ((x, y, x + float(rect.get("width")), y + float(rect.get("height"))), colour + (alpha,))
+        )
     return shapes
 
 
