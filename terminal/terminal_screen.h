@@ -15,7 +15,7 @@
 // The screen also keeps what the window shows, the byte of every cell, so
 // that it can draw the whole window again (a repaint: home, erase, every
 // row, the cursor) when the terminal's own picture of it is gone: after
-// the program was stopped and others wrote meanwhile, or when the terminal
+// the program was suspended and others wrote meanwhile, or when the terminal
 // changed its size. The window keeps its start-up size. A larger terminal
 // shows it in its top-left corner, the rest blank; there the scrolling of
 // the window is a repaint, since a line feed would scroll the whole
@@ -98,7 +98,7 @@ void send_held(Screen& screen);
 // or flush places the cursor.
 void forget_cursor(Screen& screen);
 
-// The terminal's picture is gone (the program was stopped, and whatever ran
+// The terminal's picture is gone (the program was suspended, and whatever ran
 // meanwhile wrote over it): the next flush draws the whole window again.
 void repaint(Screen& screen);
 

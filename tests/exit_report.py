@@ -6,7 +6,7 @@ Usage: exit_report.py REPORT_FILE PROGRAM [ARGUMENT...]
 The program inherits the standard streams and gets every signal at its
 default action. Like a job of an interactive shell it runs in a process
 group of its own, the terminal's foreground group, so that Ctrl+C and
-Ctrl+\\ reach it alone and a stop signal can stop it. The runner tells
+Ctrl+\\ reach it alone and a job-control stop (SIGTSTP) can suspend it. The runner tells
 whether it ended by a signal (and which) or with an exit status, and then
 takes the terminal's foreground back (where the terminal is still there).
 REPORT_FILE.pid holds the program's process id while it runs; REPORT_FILE
@@ -19,7 +19,7 @@ import sys
 
 
 def make_foreground(terminal, group):
-    # Only a background group may be stopped by SIGTTOU for this call.
+    # Only a background group may be suspended by SIGTTOU for this call.
     previous = signal.signal(signal.SIGTTOU, signal.SIG_IGN)
     os.tcsetpgrp(terminal, group)
     signal.signal(signal.SIGTTOU, previous)

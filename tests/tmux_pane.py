@@ -231,7 +231,7 @@ class Pane:
     command. Everything runs in `workdir`, by default the pane's own
     directory (`directory`, or a new temporary one), where `files` (name
     to bytes) and `fifos` (names) are made first. With reporter=False the
-    program runs as a plain job of the shell, which then sees it stop; its
+    program runs as a plain job of the shell, which then sees it suspended; its
     end is known by the shell's status alone."""
 
     opened = []  # every pane this process started, newest last

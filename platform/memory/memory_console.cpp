@@ -33,43 +33,43 @@ struct MemoryConsole {
     bool drawn = false;
 };
 
-MemoryConsole console;
+MemoryConsole memory;
 
 bool output_failed() {
-    return console.keys_taken >= console.fail_after_keys;
+    return memory.keys_taken >= memory.fail_after_keys;
 }
 
 // Whether a drawing operation reaches the cells.
 bool draw() {
-    console.drawn = true;
+    memory.drawn = true;
     return !output_failed();
 }
 
 Cell& at(std::uint32_t column, std::uint32_t row) {
-    return console.cells.at((row - 1) * console.setup.columns + (column - 1));
+    return memory.cells.at((row - 1) * memory.setup.columns + (column - 1));
 }
 
 bool inside_window(platform::Position position) {
-    const platform::Window& w = console.setup.window;
+    const platform::Window& w = memory.setup.window;
     return position.column >= w.left && position.column <= w.right && position.row >= w.top &&
            position.row <= w.bottom;
 }
 
 // A terminal's handling of the plain writes to standard output.
 void draw_stdout_byte(char byte) {
-    const platform::Window& w = console.setup.window;
+    const platform::Window& w = memory.setup.window;
     if (byte == '\r') {
-        console.put_cursor.column = w.left;
+        memory.put_cursor.column = w.left;
     } else if (byte == '\n') {
-        if (console.put_cursor.row == w.bottom) {
-            platform::scroll_up(console.setup.attribute);
+        if (memory.put_cursor.row == w.bottom) {
+            platform::scroll_up(memory.setup.attribute);
         } else {
-            ++console.put_cursor.row;
+            ++memory.put_cursor.row;
         }
     } else {
-        platform::put(static_cast<std::uint8_t>(byte), console.setup.attribute);
-        if (console.put_cursor.column < w.right) {
-            ++console.put_cursor.column;
+        platform::put(static_cast<std::uint8_t>(byte), memory.setup.attribute);
+        if (memory.put_cursor.column < w.right) {
+            ++memory.put_cursor.column;
         }
     }
 }
@@ -79,34 +79,34 @@ void draw_stdout_byte(char byte) {
 namespace memory_console {
 
 void reset(const Setup& new_setup) {
-    console = MemoryConsole{};
-    console.setup = new_setup;
-    console.cells.assign(static_cast<std::size_t>(new_setup.columns) * new_setup.rows,
-                         Cell{new_setup.fill, new_setup.fill_attribute});
-    console.put_cursor = new_setup.cursor;
-    console.shown_cursor = new_setup.cursor;
+    memory = MemoryConsole{};
+    memory.setup = new_setup;
+    memory.cells.assign(static_cast<std::size_t>(new_setup.columns) * new_setup.rows,
+                        Cell{new_setup.fill, new_setup.fill_attribute});
+    memory.put_cursor = new_setup.cursor;
+    memory.shown_cursor = new_setup.cursor;
 }
 
 void fail_output_after_keys(std::size_t keys) {
-    console.fail_after_keys = keys;
+    memory.fail_after_keys = keys;
 }
 
 void type(std::string_view bytes) {
     for (const char byte : bytes) {
-        console.script.push_back({platform::Key::Kind::character, static_cast<std::uint8_t>(byte)});
+        memory.script.push_back({platform::Key::Kind::character, static_cast<std::uint8_t>(byte)});
     }
 }
 
 void press_extended(std::uint8_t code) {
-    console.script.push_back({platform::Key::Kind::extended, code});
+    memory.script.push_back({platform::Key::Kind::extended, code});
 }
 
 void end_input() {
-    console.script.push_back({platform::Key::Kind::end_of_input, 0});
+    memory.script.push_back({platform::Key::Kind::end_of_input, 0});
 }
 
 void observe_keys(void (*observer)()) {
-    console.key_observer = observer;
+    memory.key_observer = observer;
 }
 
 std::uint8_t cell(std::uint32_t column, std::uint32_t row) {
@@ -119,7 +119,7 @@ std::uint8_t cell_attribute(std::uint32_t column, std::uint32_t row) {
 
 std::string row_text(std::uint32_t row) {
     std::string text;
-    for (std::uint32_t column = 1; column <= console.setup.columns; ++column) {
+    for (std::uint32_t column = 1; column <= memory.setup.columns; ++column) {
         text.push_back(static_cast<char>(at(column, row).byte));
     }
     text.erase(text.find_last_not_of(' ') + 1);
@@ -127,23 +127,23 @@ std::string row_text(std::uint32_t row) {
 }
 
 platform::Position cursor() {
-    return console.shown_cursor;
+    return memory.shown_cursor;
 }
 
 int flush_count() {
-    return console.flushes;
+    return memory.flushes;
 }
 
 std::size_t keys_left() {
-    return console.script.size();
+    return memory.script.size();
 }
 
 const std::string& stream_output() {
-    return console.stream_bytes;
+    return memory.stream_bytes;
 }
 
 const std::string& stdout_output() {
-    return console.stdout_bytes;
+    return memory.stdout_bytes;
 }
 
 } // namespace memory_console
@@ -151,16 +151,15 @@ const std::string& stdout_output() {
 namespace platform {
 
 Console open() {
-    return {console.setup.window, console.setup.cursor, console.setup.attribute,
-            console.setup.cells};
+    return {memory.setup.window, memory.setup.cursor, memory.setup.attribute, memory.setup.cells};
 }
 
 void clear(std::uint8_t attribute) {
     if (!draw()) {
         return;
     }
-    for (std::uint32_t row = console.setup.window.top; row <= console.setup.window.bottom; ++row) {
-        for (std::uint32_t column = console.setup.window.left; column <= console.setup.window.right;
+    for (std::uint32_t row = memory.setup.window.top; row <= memory.setup.window.bottom; ++row) {
+        for (std::uint32_t column = memory.setup.window.left; column <= memory.setup.window.right;
              ++column) {
             at(column, row) = {' ', attribute};
         }
@@ -171,21 +170,21 @@ void set_cursor(Position cursor) {
     if (!inside_window(cursor)) {
         throw std::logic_error("cursor placed outside the window");
     }
-    console.put_cursor = cursor;
+    memory.put_cursor = cursor;
 }
 
 void put(std::uint8_t byte, std::uint8_t attribute) {
     if (!draw()) {
         return;
     }
-    at(console.put_cursor.column, console.put_cursor.row) = {byte, attribute};
+    at(memory.put_cursor.column, memory.put_cursor.row) = {byte, attribute};
 }
 
 void scroll_up(std::uint8_t attribute) {
     if (!draw()) {
         return;
     }
-    const Window& w = console.setup.window;
+    const Window& w = memory.setup.window;
     for (std::uint32_t row = w.top; row < w.bottom; ++row) {
         for (std::uint32_t column = w.left; column <= w.right; ++column) {
             at(column, row) = at(column, row + 1);
@@ -200,38 +199,38 @@ void pass_byte(std::uint8_t byte) {
     if (!draw()) {
         return;
     }
-    console.stream_bytes.push_back(static_cast<char>(byte));
+    memory.stream_bytes.push_back(static_cast<char>(byte));
 }
 
 bool flush() {
-    ++console.flushes;
-    const platform::Position put_at = console.put_cursor;
-    const platform::Position shown = console.shown_cursor;
+    ++memory.flushes;
+    const platform::Position put_at = memory.put_cursor;
+    const platform::Position shown = memory.shown_cursor;
     const bool cursor_moved = put_at.column != shown.column || put_at.row != shown.row;
-    const bool lost = (console.drawn || cursor_moved) && output_failed();
-    console.drawn = false;
+    const bool lost = (memory.drawn || cursor_moved) && output_failed();
+    memory.drawn = false;
     if (lost) {
         return false;
     }
     if (!output_failed()) {
-        console.shown_cursor = put_at;
+        memory.shown_cursor = put_at;
     }
     return true;
 }
 
 Key next_key() {
-    if (console.key_observer != nullptr) {
-        console.key_observer();
+    if (memory.key_observer != nullptr) {
+        memory.key_observer();
     }
-    if (console.script.empty()) {
+    if (memory.script.empty()) {
         throw memory_console::Waiting{};
     }
-    const Key key = console.script.front();
+    const Key key = memory.script.front();
     if (key.kind == Key::Kind::end_of_input) {
         return key; // stays closed: every later request sees the end too
     }
-    console.script.pop_front();
-    ++console.keys_taken;
+    memory.script.pop_front();
+    ++memory.keys_taken;
     return key;
 }
 
@@ -239,15 +238,15 @@ bool write_stdout(const char* bytes, std::size_t count) {
     if (output_failed()) {
         return false;
     }
-    console.stdout_bytes.append(bytes, count);
+    memory.stdout_bytes.append(bytes, count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (console.setup.cells) {
+        if (memory.setup.cells) {
             draw_stdout_byte(bytes[i]);
         } else {
-            console.stream_bytes.push_back(bytes[i]);
+            memory.stream_bytes.push_back(bytes[i]);
         }
     }
-    console.shown_cursor = console.put_cursor;
+    memory.shown_cursor = memory.put_cursor;
     return true;
 }
 

@@ -4,14 +4,14 @@
 // On a terminal the console layer's window is the whole screen, drawn with
 // the few sequences listed in terminal_screen.h; no colour, attribute or
 // mode is ever set. When the terminal's picture of the window may be gone
-// (after a stop, whatever ran meanwhile wrote over it; after a change of
+// (after a suspend, whatever ran meanwhile wrote over it; after a change of
 // its size) the whole window is drawn again, by the next operation or,
 // while a key is awaited, at once. The signals only set a flag and wake the
 // wait; the drawing is never done inside a handler.
 //
 // Input from a terminal is read raw for the whole run; the modes found at
 // start-up are put back at every way out: the normal end, a run-time stop,
-// and every signal that ends or stops the process.
+// and every signal that ends or suspends the process.
 //
 // Everything here is POSIX but one thing: where the program file was
 // loaded, for the place in a stop report (load_bias below).
@@ -87,7 +87,7 @@ struct PosixTerminal {
     int wake_read = -1;
     int wake_write = -1;
     struct sigaction previous_ending_actions[ENDING_SIGNAL_COUNT];
-    struct sigaction previous_stop_action;
+    struct sigaction previous_suspend_action;
     struct sigaction previous_continue_action;
     struct sigaction previous_resize_action;
     // ---- End of what the signal handlers touch -------------------------
@@ -126,7 +126,7 @@ termios raw_from(const termios& modes) {
 // The two mode changes are async-signal-safe: the handlers use them.
 // TCSANOW, never TCSAFLUSH, so that keys typed ahead survive. Callers
 // outside a handler block signals around them (block_signals), which also
-// keeps SIGTTOU from stopping tcsetattr.
+// keeps SIGTTOU from suspending tcsetattr.
 void restore_modes() {
     if (terminal.raw_active.exchange(false)) {
         tcsetattr(INPUT, TCSANOW, &terminal.original_modes);
@@ -173,22 +173,22 @@ void on_ending_signal(int signal) {
 }
 
 // SIGTSTP from outside (Ctrl+Z itself is a key here): give the terminal
-// back, stop by the default action, and take the terminal again once
+// back, be suspended by the default action, and take the terminal again once
 // continued.
-void on_stop_signal(int) {
+void on_suspend_signal(int) {
     const int saved_errno = errno;
     restore_modes();
-    struct sigaction stop_by_default {};
+    struct sigaction suspend_by_default {};
     struct sigaction ours {};
-    stop_by_default.sa_handler = SIG_DFL;
-    sigemptyset(&stop_by_default.sa_mask);
-    sigaction(SIGTSTP, &stop_by_default, &ours);
-    sigset_t stop_only;
-    sigemptyset(&stop_only);
-    sigaddset(&stop_only, SIGTSTP);
+    suspend_by_default.sa_handler = SIG_DFL;
+    sigemptyset(&suspend_by_default.sa_mask);
+    sigaction(SIGTSTP, &suspend_by_default, &ours);
+    sigset_t suspend_only;
+    sigemptyset(&suspend_only);
+    sigaddset(&suspend_only, SIGTSTP);
     raise(SIGTSTP);
     // cppcheck-suppress unreachableCode ; raise returns: the process goes on once continued
-    sigprocmask(SIG_UNBLOCK, &stop_only, nullptr); // the process stops here
+    sigprocmask(SIG_UNBLOCK, &suspend_only, nullptr); // the process is suspended here
     sigaction(SIGTSTP, &ours, nullptr);
     enter_raw_modes();
     errno = saved_errno;
@@ -239,14 +239,14 @@ void take_terminal() {
         install_handler(ENDING_SIGNALS[i], on_ending_signal, 0,
                         &terminal.previous_ending_actions[i]);
     }
-    install_handler(SIGTSTP, on_stop_signal, SA_RESTART, &terminal.previous_stop_action);
+    install_handler(SIGTSTP, on_suspend_signal, SA_RESTART, &terminal.previous_suspend_action);
     const sigset_t previous = block_signals();
     enter_raw_modes();
     unblock_signals(previous);
 }
 
 // The wake-up pipe, and the handlers of the signals that call for a
-// repaint: a terminal on either side can be stopped and continued, and
+// repaint: a terminal on either side can be suspended and continued, and
 // one on the output side resized.
 // A descriptor of the pipe moved above the standard three: with standard
 // input closed, pipe() would give its number to the pipe, which would then
@@ -320,7 +320,7 @@ bool in_foreground() {
     return tcgetpgrp(OUTPUT) == getpgrp();
 }
 
-// What the signals asked for: after a stop and continue the screen may
+// What the signals asked for: after a suspend and continue the screen may
 // show anything, and after a resize the window stands elsewhere in it. A
 // job continued in the background leaves the screen to the foreground's
 // until it is brought there.
@@ -383,7 +383,7 @@ key_input::Arrival read_now(std::uint8_t* buffer, std::size_t capacity) {
 // wait, and gives no bytes). WAIT_FOREVER is poll's own -1: no timeout.
 //
 // A job in the background reads its terminal at once: the read is what the
-// terminal driver answers with SIGTTIN (the job stops until fg), or with
+// terminal driver answers with SIGTTIN (the job is suspended until fg), or with
 // EIO where that signal is ignored, whereas a poll there would wait for
 // good.
 key_input::Arrival read_input(std::uint8_t* buffer, std::size_t capacity,

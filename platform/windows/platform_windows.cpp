@@ -221,7 +221,7 @@ struct WindowsConsole {
     key_input::KeyInput stream_keys;
 };
 
-WindowsConsole console{};
+WindowsConsole host{};
 
 COORD console_coord(platform::Position position) {
     return {static_cast<SHORT>(position.column - 1), static_cast<SHORT>(position.row - 1)};
@@ -232,7 +232,7 @@ std::uint32_t clamp(std::uint32_t value, std::uint32_t low, std::uint32_t high) 
 }
 
 platform::Console console_of(const CONSOLE_SCREEN_BUFFER_INFO& info) {
-    console.window_rect = info.srWindow;
+    host.window_rect = info.srWindow;
     const platform::Window window{
         static_cast<std::uint32_t>(info.srWindow.Left) + 1,
         static_cast<std::uint32_t>(info.srWindow.Top) + 1,
@@ -245,7 +245,7 @@ platform::Console console_of(const CONSOLE_SCREEN_BUFFER_INFO& info) {
         clamp(static_cast<std::uint32_t>(info.dwCursorPosition.X) + 1, window.left, window.right),
         clamp(static_cast<std::uint32_t>(info.dwCursorPosition.Y) + 1, window.top, window.bottom),
     };
-    console.put_position = console_coord(cursor);
+    host.put_position = console_coord(cursor);
     // The layer's attribute is the colour byte; the higher bits are grid
     // lines and the like, which are not carried over.
     const auto attribute = static_cast<std::uint8_t>(info.wAttributes & 0xFF);
@@ -266,31 +266,30 @@ bool write_everything(HANDLE handle, const char* bytes, std::size_t count) {
 // Keeps a failed write for flush to answer.
 void note_written(bool written) {
     if (!written) {
-        console.output_failed = true;
+        host.output_failed = true;
     }
 }
 
 void send_stream_output() {
-    note_written(
-        write_everything(console.output_handle, console.stream_output, console.stream_count));
-    console.stream_count = 0;
+    note_written(write_everything(host.output_handle, host.stream_output, host.stream_count));
+    host.stream_count = 0;
 }
 
 void fill_row(SHORT row, std::uint8_t attribute) {
-    const COORD start{console.window_rect.Left, row};
-    const auto width = static_cast<DWORD>(console.window_rect.Right - console.window_rect.Left + 1);
+    const COORD start{host.window_rect.Left, row};
+    const auto width = static_cast<DWORD>(host.window_rect.Right - host.window_rect.Left + 1);
     DWORD done;
-    note_written(FillConsoleOutputCharacterW(console.output_handle, BLANK, width, start, &done) &&
-                 FillConsoleOutputAttribute(console.output_handle, attribute, width, start, &done));
+    note_written(FillConsoleOutputCharacterW(host.output_handle, BLANK, width, start, &done) &&
+                 FillConsoleOutputAttribute(host.output_handle, attribute, width, start, &done));
 }
 
 // One record from the console; the wait sleeps until the console has one.
 INPUT_RECORD next_record() {
     for (;;) {
-        WaitForSingleObject(console.input_handle, INFINITE);
+        WaitForSingleObject(host.input_handle, INFINITE);
         INPUT_RECORD record;
         DWORD count = 0;
-        if (ReadConsoleInputW(console.input_handle, &record, 1, &count) && count == 1) {
+        if (ReadConsoleInputW(host.input_handle, &record, 1, &count) && count == 1) {
             return record;
         }
         // A console that fails to read has gone; do not spin on it.
@@ -299,9 +298,9 @@ INPUT_RECORD next_record() {
 }
 
 Key next_console_key() {
-    if (console.repeats_left > 0) {
-        --console.repeats_left;
-        return console.repeated_key;
+    if (host.repeats_left > 0) {
+        --host.repeats_left;
+        return host.repeated_key;
     }
     for (;;) {
         const INPUT_RECORD record = next_record();
@@ -309,10 +308,10 @@ Key next_console_key() {
             continue; // mouse, focus, window size, menu
         }
         const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-        if (const auto key = windows_console::key_of_event(event, console.code_page)) {
+        if (const auto key = windows_console::key_of_event(event, host.code_page)) {
             if (event.bKeyDown && event.wRepeatCount > 1) {
-                console.repeated_key = *key;
-                console.repeats_left = event.wRepeatCount - 1;
+                host.repeated_key = *key;
+                host.repeats_left = event.wRepeatCount - 1;
             }
             return *key;
         }
@@ -327,7 +326,7 @@ key_input::Moment now() {
 key_input::Arrival read_stream_input(std::uint8_t* buffer, std::size_t capacity,
                                      std::chrono::milliseconds) {
     DWORD count = 0;
-    if (!ReadFile(console.input_handle, buffer, static_cast<DWORD>(capacity), &count, nullptr) ||
+    if (!ReadFile(host.input_handle, buffer, static_cast<DWORD>(capacity), &count, nullptr) ||
         count == 0) {
         return {0, true, {}}; // end of file, a closed pipe, or no input at all
     }
@@ -337,8 +336,8 @@ key_input::Arrival read_stream_input(std::uint8_t* buffer, std::size_t capacity,
 constexpr key_input::Source STREAM_SOURCE{read_stream_input, now};
 
 void reset_input_state() {
-    console.repeats_left = 0;
-    console.stream_keys = key_input::from_stream();
+    host.repeats_left = 0;
+    host.stream_keys = key_input::from_stream();
 }
 
 } // namespace
@@ -418,98 +417,96 @@ std::optional<Key> key_of_event(const KEY_EVENT_RECORD& event, UINT code_page) {
 namespace platform {
 
 Console open() {
-    console.input_handle = GetStdHandle(STD_INPUT_HANDLE);
-    console.output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    console.code_page = windows_console::single_byte_code_page();
-    console.shown_as = windows_console::cell_characters(console.code_page);
-    console.stream_count = 0;
-    console.output_failed = false;
+    host.input_handle = GetStdHandle(STD_INPUT_HANDLE);
+    host.output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    host.code_page = windows_console::single_byte_code_page();
+    host.shown_as = windows_console::cell_characters(host.code_page);
+    host.stream_count = 0;
+    host.output_failed = false;
     reset_input_state();
 
     DWORD mode;
-    console.input_is_console = GetConsoleMode(console.input_handle, &mode) != 0;
-    if (console.input_is_console) {
+    host.input_is_console = GetConsoleMode(host.input_handle, &mode) != 0;
+    if (host.input_is_console) {
         // Some consoles deliver no input until it has been looked at once.
         INPUT_RECORD record;
         DWORD count;
-        PeekConsoleInputW(console.input_handle, &record, 1, &count);
+        PeekConsoleInputW(host.input_handle, &record, 1, &count);
     }
 
     CONSOLE_SCREEN_BUFFER_INFO info;
-    console.output_is_console = GetConsoleScreenBufferInfo(console.output_handle, &info) != 0;
-    if (!console.output_is_console) {
+    host.output_is_console = GetConsoleScreenBufferInfo(host.output_handle, &info) != 0;
+    if (!host.output_is_console) {
         return {STREAM_WINDOW, {STREAM_WINDOW.left, STREAM_WINDOW.top}, STREAM_ATTRIBUTE, false};
     }
     return console_of(info);
 }
 
 void clear(std::uint8_t attribute) {
-    for (SHORT row = console.window_rect.Top; row <= console.window_rect.Bottom; ++row) {
+    for (SHORT row = host.window_rect.Top; row <= host.window_rect.Bottom; ++row) {
         fill_row(row, attribute);
     }
 }
 
 void set_cursor(Position cursor) {
-    console.put_position = console_coord(cursor);
+    host.put_position = console_coord(cursor);
 }
 
 void put(std::uint8_t byte, std::uint8_t attribute) {
     const WORD cell_attribute = attribute;
     DWORD done;
-    note_written(WriteConsoleOutputCharacterW(console.output_handle,
-                                              &console.shown_as.of_byte[byte], 1,
-                                              console.put_position, &done) &&
-                 WriteConsoleOutputAttribute(console.output_handle, &cell_attribute, 1,
-                                             console.put_position, &done));
+    note_written(WriteConsoleOutputCharacterW(host.output_handle, &host.shown_as.of_byte[byte], 1,
+                                              host.put_position, &done) &&
+                 WriteConsoleOutputAttribute(host.output_handle, &cell_attribute, 1,
+                                             host.put_position, &done));
 }
 
 void scroll_up(std::uint8_t attribute) {
-    if (console.window_rect.Bottom > console.window_rect.Top) {
+    if (host.window_rect.Bottom > host.window_rect.Top) {
         // The rows below the top one move up one row; the clip keeps
         // everything outside the window still, and the row they leave
         // behind at the bottom is filled with blanks.
-        const SMALL_RECT moved{console.window_rect.Left,
-                               static_cast<SHORT>(console.window_rect.Top + 1),
-                               console.window_rect.Right, console.window_rect.Bottom};
-        const COORD destination{console.window_rect.Left, console.window_rect.Top};
+        const SMALL_RECT moved{host.window_rect.Left, static_cast<SHORT>(host.window_rect.Top + 1),
+                               host.window_rect.Right, host.window_rect.Bottom};
+        const COORD destination{host.window_rect.Left, host.window_rect.Top};
         CHAR_INFO fill;
         fill.Char.UnicodeChar = BLANK;
         fill.Attributes = attribute;
-        note_written(ScrollConsoleScreenBufferW(console.output_handle, &moved, &console.window_rect,
+        note_written(ScrollConsoleScreenBufferW(host.output_handle, &moved, &host.window_rect,
                                                 destination, &fill));
     } else {
-        fill_row(console.window_rect.Top, attribute);
+        fill_row(host.window_rect.Top, attribute);
     }
 }
 
 void pass_byte(std::uint8_t byte) {
-    if (console.stream_count == sizeof console.stream_output) {
+    if (host.stream_count == sizeof host.stream_output) {
         send_stream_output();
     }
-    console.stream_output[console.stream_count++] = static_cast<char>(byte);
+    host.stream_output[host.stream_count++] = static_cast<char>(byte);
 }
 
 bool flush() {
-    if (console.output_is_console) {
-        note_written(SetConsoleCursorPosition(console.output_handle, console.put_position));
-    } else if (console.stream_count > 0) {
+    if (host.output_is_console) {
+        note_written(SetConsoleCursorPosition(host.output_handle, host.put_position));
+    } else if (host.stream_count > 0) {
         send_stream_output();
     }
-    const bool written = !console.output_failed;
-    console.output_failed = false;
+    const bool written = !host.output_failed;
+    host.output_failed = false;
     return written;
 }
 
 Key next_key() {
-    return console.input_is_console ? next_console_key()
-                                    : key_input::next_key(console.stream_keys, STREAM_SOURCE);
+    return host.input_is_console ? next_console_key()
+                                 : key_input::next_key(host.stream_keys, STREAM_SOURCE);
 }
 
 bool write_stdout(const char* bytes, std::size_t count) {
-    if (console.stream_count > 0) {
+    if (host.stream_count > 0) {
         send_stream_output();
     }
-    return write_everything(console.output_handle, bytes, count);
+    return write_everything(host.output_handle, bytes, count);
 }
 
 std::uint32_t code_place(const void* address) {
@@ -520,7 +517,7 @@ std::uint32_t code_place(const void* address) {
 }
 
 void exit_process(int status) {
-    if (console.stream_count > 0) {
+    if (host.stream_count > 0) {
         send_stream_output();
     }
     ExitProcess(static_cast<UINT>(status));

@@ -290,8 +290,8 @@ def whole_run(program):
 
 
 @case
-def stopped_and_brought_back_with_fg(program):
-    # An interactive shell runs the program as a job. Stopped from outside,
+def suspended_and_brought_back_with_fg(program):
+    # An interactive shell runs the program as a job. Suspended from outside,
     # the job leaves the screen to the shell, which writes its notice and
     # prompt over the window; fg writes the command line and continues it.
     shell = "PS1='$ ' exec bash --norc --noprofile -i"
@@ -305,7 +305,7 @@ def stopped_and_brought_back_with_fg(program):
         start = BANNER + ["5"] + INFO_PAGE + ["", DAY_PROMPT + "12"]
         terminal.expect_rows(window_rows(start), "the day typed so far")
         os.kill(pid, signal.SIGTSTP)
-        wait_until(lambda: "Stopped" in terminal.screen(), "the shell's notice of the stop")
+        wait_until(lambda: "Stopped" in terminal.screen(), "the shell's notice of the suspend")
         terminal.type("fg\r")
         terminal.expect_rows(window_rows(start), "the window after fg")
         terminal.screenshot("xterm-after-fg.png")

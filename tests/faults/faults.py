@@ -83,7 +83,8 @@ def no_colours(pane):
     return "\x1b[" not in pane.styled_screen()
 
 
-# Signals and stops: the program is mid-line, in raw mode, when it ends.
+# Signals, suspends and run-time stops: the program is mid-line, in raw
+# mode, when it ends.
 
 
 def start_mid_line(program):
@@ -159,26 +160,26 @@ def run_time_stop(program):
 
 
 @case
-def stop_and_continue(program):
+def suspend_and_continue(program):
     pane = start_mid_line(program)
     raw = pane.stty_now()
     original = pane.before
     pid = pane.pid()
     os.kill(pid, signal.SIGTSTP)
-    wait_until(lambda: process_state(pid) == "T", "the program to stop")
-    wait_until(lambda: pane.stty_now() == original, "the terminal's own modes while stopped")
+    wait_until(lambda: process_state(pid) == "T", "the program to be suspended")
+    wait_until(lambda: pane.stty_now() == original, "the terminal's own modes while suspended")
     os.kill(pid, signal.SIGCONT)
     wait_until(lambda: process_state(pid) != "T", "the program to go on")
     wait_until(lambda: pane.stty_now() == raw, "raw mode back after SIGCONT")
     pane.type("5\r10\r1582\r")
     pane.wait_for_text(CLOSING_PROMPT)
     screen = pane.screen()
-    check(DAY_PROMPT + "15\n" in screen, "the day typed across the stop is not 15")
+    check(DAY_PROMPT + "15\n" in screen, "the day typed across the suspend is not 15")
     check(result_line("friday") in screen, "the result of 15.10.1582 is missing")
     pane.type(" ")
     expect_equal(pane.ending(), "exit 0", "how the program ended")
     return (
-        f"stopped with the terminal's modes given back, raw mode back on SIGCONT, "
+        f"suspended with the terminal's modes given back, raw mode back on SIGCONT, "
         f"the line went on (15 read), exit 0, {expect_modes_restored(pane)}"
     )
 
@@ -229,9 +230,9 @@ def row_of(pane, start):
 
 
 @case
-def cursor_placed_again_after_a_stop(program):
+def cursor_placed_again_after_a_suspend(program):
     # A shell with job control, as a user's is: while the program is
-    # stopped, the shell writes its notice, and fg writes the command it
+    # suspended, the shell writes its notice, and fg writes the command it
     # brings back, both where the terminal's cursor stood. Once continued,
     # the program's next echo must stand where its own cursor is.
     notice = "printf '\\n[1]+  Stopped\\n'"
@@ -251,7 +252,7 @@ def cursor_placed_again_after_a_stop(program):
     row = row_of(pane, line)
     pid = pane.pid()
     os.kill(pid, signal.SIGTSTP)
-    wait_until(lambda: "Stopped" in pane.screen(), "the shell's notice of the stop")
+    wait_until(lambda: "Stopped" in pane.screen(), "the shell's notice of the suspend")
     open(pane.path("go"), "w").close()  # the shell goes on to fg
     # fg writes the command before it continues the program, which then
     # makes the terminal raw again.
@@ -888,16 +889,16 @@ def ignored_abort_leaves_ctrl_c_ending(program):
 
 @case
 def two_ending_signals_together(program):
-    # Stopped, the program is sent SIGINT and SIGTERM, then continued: both
+    # Suspended, the program is sent SIGINT and SIGTERM, then continued: both
     # wait for it, and the first one delivered ends it.
     pane = start_mid_line(program)
     pid = pane.pid()
     os.kill(pid, signal.SIGSTOP)
-    wait_until(lambda: process_state(pid) == "T", "the program to stop")
+    wait_until(lambda: process_state(pid) == "T", "the program to be suspended")
     os.kill(pid, signal.SIGINT)
     os.kill(pid, signal.SIGTERM)
     os.kill(pid, signal.SIGCONT)
-    return "SIGINT and SIGTERM while stopped, then SIGCONT: " + ended_by(pane, signal.SIGINT)
+    return "SIGINT and SIGTERM while suspended, then SIGCONT: " + ended_by(pane, signal.SIGINT)
 
 
 # Windows of odd sizes: a whole run, each with what its last rows must show.

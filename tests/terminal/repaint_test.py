@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real program in a tmux pane whose terminal changes under it: the
 window is drawn again, whole and where it belongs, when the pane is made
-larger or smaller during a read, and when the program is stopped under a
+larger or smaller during a read, and when the program is suspended under a
 shell with job control, which writes over the screen, and brought back
 with fg. (Command line: tests/harness.py.)"""
 import os
@@ -72,8 +72,8 @@ def resized_during_a_read(program):
 
 
 @case
-def stopped_and_brought_back_under_a_shell(program):
-    # A shell with job control: while the program is stopped from outside
+def suspended_and_brought_back_under_a_shell(program):
+    # A shell with job control: while the program is suspended from outside
     # it writes its notice and the command fg brings back, scrolling the
     # screen. After fg the screen is the window again, every row where the
     # program put it, and the line goes on.
@@ -93,7 +93,7 @@ def stopped_and_brought_back_under_a_shell(program):
     expect_window(pane, start, "the day typed so far")
     pid = pane.pid()
     os.kill(pid, signal.SIGTSTP)
-    wait_until(lambda: "Stopped" in pane.screen(), "the shell's notice of the stop")
+    wait_until(lambda: "Stopped" in pane.screen(), "the shell's notice of the suspend")
     open(pane.path("go"), "w").close()  # the shell goes on to fg
     wait_until(lambda: process_state(pid) == "S", "fg to continue the program")
     expect_window(pane, start, "the window after fg")

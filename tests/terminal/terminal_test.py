@@ -460,7 +460,7 @@ def keys_typed_ahead_survive(exerciser):
 
 
 @case
-def stop_and_continue_from_outside(exerciser):
+def suspend_and_continue_from_outside(exerciser):
     # A shell with job control, as a user's is: the program is a job of its
     # own, and the shell brings it back with fg once told to.
     resume = ": < go\nfg\ncode=$?"
@@ -471,13 +471,13 @@ def stop_and_continue_from_outside(exerciser):
         raw = pane.stty_now()
         check(raw != pane.before, "raw while running")
         os.kill(pane.pid(), signal.SIGTSTP)
-        wait_until(lambda: pane.process_state() == "T", "the program to stop")
-        check(pane.stty_now() == pane.before, "the terminal given back while stopped")
+        wait_until(lambda: pane.process_state() == "T", "the program to be suspended")
+        check(pane.stty_now() == pane.before, "the terminal given back while suspended")
         open(pane.path("go"), "w").close()  # the shell goes on to fg
         wait_until(lambda: pane.stty_now() == raw, "raw again once continued")
         check(pane.process_state() == "S", "waiting again")
         pane.type("x")
-        check(pane.shell_status() == 0, "normal end after the stop")
+        check(pane.shell_status() == 0, "normal end after the suspend")
         pane.expect_modes_given_back()
 
 
