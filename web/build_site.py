@@ -10,21 +10,24 @@ CONFIG names the sources (see web/CMakeLists.txt). The site gets:
   them in a build with debugging information) and its .wasm without the
   section that points at the debug .wasm, which stays in the build folder:
   only custom sections after the code go, so every code offset is kept;
-- the terminal's font cut down to the glyphs the program can show (every
-  picture of the glyph table, Latin-1, U+FFFD) and the page's own letters,
-  as WOFF2;
-- the program's icon as SVG, drawn from the Windows icon's shapes, and as
-  PNG of 180 (the home-screen icon of iPhones), 192 and 512 pixels made
+- the terminal's font cut down to the glyphs the program can show (the
+  glyph of every byte, as the program's own table gives them, and U+FFFD)
+  and the page's own letters, as WOFF2;
+- the program's icon as SVG (the drawing the Windows icon is made from
+  too), and as PNG of 180 (the home-screen icon of iPhones), 192 and 512 pixels made
   from the SVG by rsvg-convert, the web app manifest, and the service
   worker with the list of the site's files
   and a version that changes with any of them;
+- emscripten-LICENSE.txt: the notices of what emscripten links into the
+  program (its JavaScript runtime, its C library from musl, compiler-rt,
+  libc++ and libc++abi, dlmalloc), the parts of Debian's copyright file of
+  emscripten that name those files, with the licence texts they cite;
 - a .gz and a .br beside each file that compresses, for servers that send
   them. Every file is mode 0644.
 """
 
 import gzip
 import hashlib
-import importlib.util
 import json
 import os
 import re
@@ -108,15 +111,15 @@ def strip_debug_link(source, target):
         stream.write(data)
 
 
-def glyph_table_code_points(glyphs_source):
-    """Every code point the program can draw: its glyph table's pictures,
-    printable ASCII and Latin-1, and U+FFFD for what it cannot name."""
-    with open(glyphs_source, encoding="utf-8") as stream:
-        text = stream.read()
-    pictures = {int(code, 16) for code in re.findall(r"U'\\u([0-9A-Fa-f]{4})'", text)}
-    if len(pictures) < 50:
-        fail(f"only {len(pictures)} pictures found in {glyphs_source}")
-    return pictures | set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | {SUBSTITUTE}
+def glyph_table_code_points(glyph_table):
+    """Every code point the program can draw: its glyph table's (one code
+    point a byte, in hexadecimal, as the program prints it), and U+FFFD for
+    what it cannot name."""
+    with open(glyph_table, encoding="ascii") as stream:
+        pictures = [int(line, 16) for line in stream.read().split()]
+    if len(pictures) != 256:
+        fail(f"{len(pictures)} glyphs in {glyph_table}, not one for each of the 256 bytes")
+    return set(pictures) | {SUBSTITUTE}
 
 
 def page_letters(sources):
@@ -150,26 +153,6 @@ def subset_font(font_source, code_points, target):
     kept = set(TTFont(target).getBestCmap())
     if not code_points <= kept:
         fail("the subset font lost glyphs")
-
-
-def icon_svg(draw_icon_script):
-    """The Windows icon's shapes, on its 16-unit grid, as an SVG."""
-    found = importlib.util.spec_from_file_location("draw_icon", draw_icon_script)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    rectangles = []
-    for (x0, y0, x1, y1), (red, green, blue, alpha) in module.SHAPES:
-        rectangles.append(
-            f'<rect x="{x0:g}" y="{y0:g}" width="{x1 - x0:g}" height="{y1 - y0:g}" '
-            f'fill="#{red:02x}{green:02x}{blue:02x}"'
-            + ("" if alpha == 255 else f' fill-opacity="{alpha / 255:.3f}"')
-            + "/>"
-        )
-    return (
-        '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">'
-        + "".join(rectangles)
-        + "</svg>\n"
-    )
 
 
 def manifest():
@@ -223,6 +206,79 @@ def icon_pngs(rsvg_convert, svg, site):
         )
 
 
+# The parts of emscripten's tree that the program's loader and module are
+# made of: its runtime (under the copyright of the whole tree, "*") and the
+# libraries it links in.
+LINKED_PARTS = (
+    "system/lib/libc/",
+    "system/lib/compiler-rt/",
+    "system/lib/libcxx/",
+    "system/lib/libcxxabi/",
+    "system/lib/dlmalloc.c",
+)
+
+
+def copyright_paragraphs(path):
+    """The paragraphs of a machine-readable Debian copyright file, each a
+    dict of its first field's name and value ("Files", "License"...) and
+    its text."""
+    with open(path, encoding="utf-8") as stream:
+        text = stream.read()
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields = dict(re.findall(r"^([A-Za-z-]+):[ \t]*(.*(?:\n[ \t].*)*)", block, re.M))
+        paragraphs.append({"fields": fields, "text": block.strip()})
+    return paragraphs
+
+
+def licence_names(expression):
+    """The licences an expression of a copyright file names, in lower case:
+    "A or B", "A and B", "A with X exception" (A itself, and the exception's
+    own text where the paragraph gives it)."""
+    names = set()
+    for name in re.split(r"\s+(?:or|and)\s+|,\s*", expression.strip()):
+        names.add(re.sub(r"\s+with\s+.*$", "", name).lower())
+    return names - {""}
+
+
+def toolchain_notice(copyright_path):
+    paragraphs = copyright_paragraphs(copyright_path)
+    kept = []
+    cited = set()
+    for paragraph in paragraphs:
+        files = paragraph["fields"].get("Files", "").split()
+        if any(name == "*" or name.startswith(LINKED_PARTS) for name in files):
+            kept.append(paragraph["text"])
+            expression, _, inline_text = paragraph["fields"].get("License", "").partition("\n")
+            # A text in the paragraph itself is that licence's, unless it
+            # is only an exception to another.
+            if not inline_text.strip() or " with " in expression:
+                cited |= licence_names(expression)
+    texts = []
+    for paragraph in paragraphs:
+        fields = paragraph["fields"]
+        if "Files" in fields or "License" not in fields:
+            continue
+        if licence_names(fields["License"].split("\n")[0]) & cited:
+            cited -= licence_names(fields["License"].split("\n")[0])
+            texts.append(paragraph["text"])
+            # Debian's common licences are named, not copied, in the file.
+            reference = fields.get("Reference", "").strip()
+            if reference:
+                with open(reference, encoding="utf-8") as stream:
+                    texts.append(stream.read().rstrip())
+    if not kept:
+        fail(f"no notice of the linked parts in {copyright_path}")
+    if cited:
+        fail("no licence text for " + ", ".join(sorted(cited)))
+    header = (
+        "The program's loader and module are built with emscripten, which links in its\n"
+        "runtime and these libraries. Their notices, from Debian's copyright file of\n"
+        f"the emscripten package ({copyright_path}):\n\n"
+    )
+    return header + "\n\n".join(kept + texts) + "\n"
+
+
 def write_text(target, text):
     with open(target, "w", encoding="utf-8") as stream:
         stream.write(text)
@@ -268,9 +324,12 @@ def main():
     strip_debug_link(config["wasm"], os.path.join(site, "quorbistelmaventuro.wasm"))
     code_points = glyph_table_code_points(config["glyphs"]) | page_letters(config["page_texts"])
     subset_font(config["font"], code_points, os.path.join(site, FONT_NAME))
-    write_text(os.path.join(site, "icon.svg"), icon_svg(config["draw_icon"]))
     icon_pngs(config["rsvg_convert"], os.path.join(site, "icon.svg"), site)
     write_text(os.path.join(site, "manifest.webmanifest"), manifest())
+    write_text(
+        os.path.join(site, "emscripten-LICENSE.txt"),
+        toolchain_notice(config["emscripten_copyright"]),
+    )
     names = sorted(os.listdir(site))
     write_text(os.path.join(site, "sw.js"), service_worker(config["service_worker"], site, names))
     for name in sorted(os.listdir(site)):

@@ -50,9 +50,8 @@
         status.classList.toggle("errore", Boolean(isError));
     }
 
-    // The page cannot run the program: it says why and what to do, and the
-    // button stays disabled.
-    // The page then shows no terminal, and no help about it.
+    // The page cannot run the program: it says why and what to do, the
+    // button stays disabled, and it shows no terminal, nor help about one.
     function cannotRun(text) {
         state.running = false;
         state.failure = text;

@@ -5,44 +5,42 @@
 
 The icon holds one image for each of 16, 32 and 48 pixels, each a 32-bit
 image with an alpha channel (and the 1-bit mask older Windows versions
-look at). The calendar is drawn on a 16-unit grid, scaled to each size and
-smoothed by sampling every pixel at several points.
+look at). The calendar is the drawing of icon.svg beside this script, on a
+16-unit grid, scaled to each size and smoothed by sampling every pixel at
+several points.
 """
 
+import os
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 SIZES = (16, 32, 48)
 SAMPLES = 4  # per pixel and axis
 
 # Colours as (red, green, blue, alpha).
 TRANSPARENT = (0, 0, 0, 0)
-PAGE = (250, 250, 247, 255)
-EDGE = (90, 90, 96, 255)
-HEADER = (200, 40, 40, 255)
-RING = (60, 60, 66, 255)
-DAY = (170, 170, 178, 255)
-TODAY = (200, 40, 40, 255)
 
-# Shapes in grid units (x0, y0, x1, y1), painted in order, later over earlier.
-SHAPES = [
-    ((1.0, 2.0, 15.0, 15.5), EDGE),  # the page's outline
-    ((1.75, 2.75, 14.25, 14.75), PAGE),  # the page
-    ((1.75, 2.75, 14.25, 6.0), HEADER),  # the month band
-    ((4.0, 0.75, 5.5, 4.0), RING),  # the binding rings
-    ((10.5, 0.75, 12.0, 4.0), RING),
-]
+# The drawing, which the page's icons are made from too.
+DRAWING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "icon.svg")
 
-# The days: three rows of four, one of them marked.
-DAY_COLUMNS = (3.0, 5.75, 8.5, 11.25)
-DAY_ROWS = (7.25, 9.75, 12.25)
-DAY_SIZE = 1.75
-MARKED_DAY = (2, 1)  # column, row
 
-for row, top in enumerate(DAY_ROWS):
-    for column, left in enumerate(DAY_COLUMNS):
-        colour = TODAY if (column, row) == MARKED_DAY else DAY
-        SHAPES.append(((left, top, left + DAY_SIZE, top + DAY_SIZE), colour))
+def drawing_shapes(path):
+    """The drawing's rectangles in grid units (x0, y0, x1, y1) with their
+    colours, in the order they are painted, later over earlier."""
+    shapes = []
+    for rect in ElementTree.parse(path).getroot().iter("{http://www.w3.org/2000/svg}rect"):
+        x, y = float(rect.get("x")), float(rect.get("y"))
+        fill = rect.get("fill")
+        colour = tuple(int(fill[i : i + 2], 16) for i in (1, 3, 5))
+        alpha = round(float(rect.get("fill-opacity", "1")) * 255)
+        shapes.append(
+            ((x, y, x + float(rect.get("width")), y + float(rect.get("height"))), colour + (alpha,))
+        )
+    return shapes
+
+
+SHAPES = drawing_shapes(DRAWING)
 
 
 def colour_at(x, y):

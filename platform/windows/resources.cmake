@@ -16,7 +16,7 @@ function(qv_add_windows_resources target)
     add_custom_command(
         OUTPUT ${icon}
         COMMAND Python3::Interpreter ${draw_icon} ${icon}
-        DEPENDS ${draw_icon}
+        DEPENDS ${draw_icon} ${QV_WINDOWS_RESOURCES}/icon.svg
         COMMENT "Drawing the program's icon"
         VERBATIM)
 

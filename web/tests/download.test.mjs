@@ -31,7 +31,6 @@ import {
 const FIRST_VISIT_LIMIT = 1.05;
 const LAYOUT_SHIFT_LIMIT = 0.02;
 const LIGHTHOUSE_LIMIT = 95;
-const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 
 const GZIP_LIMIT = 200 * 1000;
 const RAW_LIMIT = 700 * 1000;
@@ -50,6 +49,17 @@ function siteFiles() {
             const data = fs.readFileSync(path.join(SITE, name));
             return { name, data, raw: data.length, gzip: zlib.gzipSync(data, { level: 9 }).length };
         });
+}
+
+// Works on a page in a browser context of its own, closed afterwards:
+// nothing another test loaded is in its cache.
+async function withOwnPage(browser, work) {
+    const context = await browser.createBrowserContext();
+    try {
+        return await work(await context.newPage());
+    } finally {
+        await context.close();
+    }
 }
 
 // The site's files are the same whatever engine opens them.
@@ -112,6 +122,24 @@ suite("download", (shared) => {
         assert.ok(!module.includes("external_debug_info"), "the .wasm points at its debug file");
     });
 
+    it(
+        "ships the notices of the program, xterm.js, the font, and emscripten's runtime and C library",
+        SITE_CHECKS,
+        () => {
+            const notice = (name) => fs.readFileSync(path.join(SITE, name), "utf8");
+            assert.match(notice("LICENSE.txt"), /MIT License/);
+            assert.match(notice("xterm-LICENSE.txt"), /xterm\.js authors/);
+            assert.match(notice("DejaVuSansMono-LICENSE.txt"), /Bitstream Vera/);
+            const emscripten = notice("emscripten-LICENSE.txt");
+            for (const part of ["*", "system/lib/libc/musl/*", "system/lib/compiler-rt/*", "system/lib/dlmalloc.c"]) {
+                assert.ok(emscripten.includes(`Files:\n ${part}\n`), `no notice of ${part}`);
+            }
+            // The licence texts the notices cite, the common ones too.
+            assert.match(emscripten, /University of Illinois\/NCSA Open Source License/);
+            assert.match(emscripten, /Apache License\s+Version 2\.0/);
+        },
+    );
+
     // WebKit's automation session keeps no HTTP cache: there even the
     // page's preload of the .wasm and its fetch of it are two downloads.
     const httpCache = skipIn(["webkit"], "its automation session has no HTTP cache to keep the page's files in");
@@ -153,9 +181,7 @@ suite("download", (shared) => {
         "shows the first prompt from a cold cache under Fast 4G",
         chromiumOnly("network throttling is Chromium's DevTools protocol"),
         async () => {
-            const context = await shared.browser.createBrowserContext();
-            try {
-                const page = await context.newPage();
+            await withOwnPage(shared.browser, async (page) => {
                 await page.setCacheEnabled(false);
                 await page.emulateNetworkConditions(PredefinedNetworkConditions["Fast 4G"]);
                 await page.goto(shared.server.url);
@@ -170,26 +196,21 @@ suite("download", (shared) => {
                     `first prompt under Fast 4G from a cold cache: ${firstPromptMs.toFixed(0)} ms after navigation ` +
                         `(target ${FIRST_PROMPT_TARGET_MS} ms), ${transferred} bytes transferred besides the page`,
                 );
-            } finally {
-                await context.close();
-            }
+            });
         },
     );
 
     // The layout shift of a first visit from a cold cache, until the
-    // first prompt stands in the terminal and a moment after.
-    const shiftCases = [
-        { name: "a desktop", viewport: { width: 1280, height: 800 } },
-        { name: "a phone", viewport: PHONE },
-    ];
+    // first prompt stands in the terminal and a moment after. On a phone,
+    // Lighthouse's own audit below measures it: the page's observer sees
+    // no shift under Chromium's mobile emulation, even where there is one.
+    const shiftCases = [{ name: "a desktop", viewport: { width: 1280, height: 800 } }];
     for (const { name, viewport } of shiftCases) {
         it(
             `keeps its layout from the first paint on ${name}`,
             chromiumOnly("layout shifts are reported by Chromium alone"),
             async () => {
-                const context = await shared.browser.createBrowserContext();
-                try {
-                    const page = await context.newPage();
+                await withOwnPage(shared.browser, async (page) => {
                     await page.setViewport(viewport);
                     await page.setCacheEnabled(false);
                     await page.emulateNetworkConditions(PredefinedNetworkConditions["Fast 4G"]);
@@ -216,20 +237,16 @@ suite("download", (shared) => {
                         `cumulative layout shift on ${name}: ${shift.toFixed(4)} (limit ${LAYOUT_SHIFT_LIMIT})`,
                     );
                     assert.ok(shift <= LAYOUT_SHIFT_LIMIT, `a layout shift of ${shift}`);
-                } finally {
-                    await context.close();
-                }
+                });
             },
         );
     }
 
     it(
-        "scores at least 95 in Lighthouse's mobile performance",
+        "scores at least 95 in Lighthouse's mobile performance, its layout shift within 0.02",
         chromiumOnly("Lighthouse drives Chromium"),
         async () => {
-            const context = await shared.browser.createBrowserContext();
-            try {
-                const page = await context.newPage();
+            await withOwnPage(shared.browser, async (page) => {
                 const { lhr } = await lighthouse(
                     shared.server.url,
                     { output: "json", logLevel: "error", onlyCategories: ["performance"], formFactor: "mobile" },
@@ -246,9 +263,9 @@ suite("download", (shared) => {
                 );
                 assert.deepEqual(lhr.runtimeError ?? null, null);
                 assert.ok(score >= LIGHTHOUSE_LIMIT, `a score of ${score}`);
-            } finally {
-                await context.close();
-            }
+                const shift = lhr.audits["cumulative-layout-shift"].numericValue;
+                assert.ok(shift <= LAYOUT_SHIFT_LIMIT, `a layout shift of ${shift} on Lighthouse's phone`);
+            });
         },
     );
 });

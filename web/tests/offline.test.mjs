@@ -13,6 +13,7 @@ import {
     expectScreen,
     it,
     openBrowser,
+    openProgram,
     serveSite,
     SITE,
     suite,
@@ -84,6 +85,62 @@ suite("offline", (shared) => {
             await server.close();
             await close();
             fs.rmSync(site, { recursive: true, force: true });
+        }
+    });
+
+    it("offers home-screen icons: the apple-touch-icon of 180 px, and PNGs of 192 and 512 px in the manifest", async () => {
+        const { page } = await openProgram(shared.browser, shared.server);
+        const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.webmanifest"), "utf8"));
+        const pngs = manifest.icons.filter((icon) => icon.type === "image/png");
+        assert.deepEqual(
+            pngs.map((icon) => icon.sizes),
+            ["192x192", "512x512"],
+        );
+        // Each drawn at its size, as the SVG is: its pixels in the SVG's
+        // colours where the SVG paints, the calendar's red top among them.
+        const drawn = await page.evaluate(
+            async (names) => {
+                const touch = document.querySelector('link[rel="apple-touch-icon"]').getAttribute("href");
+                const measures = [];
+                for (const name of [touch, ...names]) {
+                    const image = new Image();
+                    image.src = name;
+                    await image.decode();
+                    const canvas = document.createElement("canvas");
+                    canvas.width = image.naturalWidth;
+                    canvas.height = image.naturalHeight;
+                    const context = canvas.getContext("2d");
+                    context.drawImage(image, 0, 0);
+                    const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+                    let opaque = 0;
+                    let red = 0;
+                    for (let i = 0; i < data.length; i += 4) {
+                        opaque += data[i + 3] === 255 ? 1 : 0;
+                        red += data[i] > 150 && data[i + 1] < 80 && data[i + 2] < 80 ? 1 : 0;
+                    }
+                    const pixels = data.length / 4;
+                    measures.push({
+                        name,
+                        size: image.naturalWidth,
+                        height: image.naturalHeight,
+                        opaque: opaque / pixels,
+                        red: red / pixels,
+                    });
+                }
+                return measures;
+            },
+            pngs.map((icon) => icon.src),
+        );
+        assert.deepEqual(
+            drawn.map(({ name, size, height }) => ({ name, size, height })),
+            [
+                { name: "icon-180.png", size: 180, height: 180 },
+                { name: "icon-192.png", size: 192, height: 192 },
+                { name: "icon-512.png", size: 512, height: 512 },
+            ],
+        );
+        for (const { name, opaque, red } of drawn) {
+            assert.ok(opaque > 0.5 && red > 0.05, `${name}: ${opaque} opaque, ${red} red`);
         }
     });
 
