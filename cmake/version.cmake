@@ -1,7 +1,7 @@
 # The release: its version is project()'s, its date that of CHANGELOG.md's
 # newest heading, "## VERSION (YYYY-MM-DD)", which must name the same
 # version. Both are written by the build into the files that show them
-# (configure_file): the banner's header, the manual page, the RPM spec and
+# (configure_file): the banner's header, the manual page, the RPM recipe and
 # the banner's fixture for the tests, so that no file of the tree holds a
 # copy.
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md qv_release_heading
@@ -22,9 +22,9 @@ configure_file(${PROJECT_SOURCE_DIR}/dialogue/version.h.in ${PROJECT_BINARY_DIR}
 # The manual page, dated by the release.
 set(QV_MANUAL_PAGE ${PROJECT_BINARY_DIR}/quorbistelmaventuro.1)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/quorbistelmaventuro.1.in ${QV_MANUAL_PAGE} @ONLY)
-# The RPM spec, for the source archive of this version.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/quorbistelmaventuro.spec.in
-               ${PROJECT_BINARY_DIR}/quorbistelmaventuro.spec @ONLY)
+# The RPM recipe (what rpmbuild builds the RPM packages from), for the
+# source archive of this version.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/rpm-recipe.in ${PROJECT_BINARY_DIR}/rpm-recipe @ONLY)
 # The tests' fixtures, the versioned banner among them: every file of
 # tests/screens in screens/ of the build, those named .in with the
 # version written in. Every reader of the fixtures takes this folder

@@ -446,7 +446,7 @@ check_site_archive() {
     echo "package check: $top.tar.gz: the site, $(find "$scratch/site/$top" -type f | wc -l) files"
 }
 
-# The RPM spec the build wrote, built by rpmbuild from the source archive
+# The RPM recipe the build wrote, built by rpmbuild from the source archive
 # (no dependency check: rpm does not manage this machine's packages); the
 # program package and the -debuginfo package rpm's own find-debuginfo
 # made, installed into a root of their own, the program run and read as
@@ -458,7 +458,7 @@ check_rpm() {
     cp "$dist/$package-$version.tar.gz" "$top/SOURCES/"
     local jobs=()
     [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || jobs=(--define "_smp_mflags -j$CMAKE_BUILD_PARALLEL_LEVEL")
-    rpmbuild --nodeps --define "_topdir $top" "${jobs[@]}" -bb "$amd64_build/$package.spec" >"$scratch/rpmbuild.log" 2>&1 ||
+    rpmbuild --nodeps --define "_topdir $top" "${jobs[@]}" -bb "$amd64_build/rpm-recipe" >"$scratch/rpmbuild.log" 2>&1 ||
         { tail -n 40 "$scratch/rpmbuild.log" >&2; fail "rpmbuild failed"; }
     local rpm=$top/RPMS/$arch/$package-$version-1.$arch.rpm
     local debuginfo=$top/RPMS/$arch/$package-debuginfo-$version-1.$arch.rpm

@@ -7,7 +7,7 @@
 # checks their checksums and contents, lintian on every package, installs
 # the amd64 packages and runs and reads the installed program and its
 # manual page, then removes them; runs the other programs under qemu and
-# Wine; and builds the RPM spec from the source archive with rpmbuild and
+# Wine; and builds the RPM recipe from the source archive with rpmbuild and
 # runs the program it installs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
