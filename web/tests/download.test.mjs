@@ -140,9 +140,9 @@ suite("download", (shared) => {
         },
     );
 
-    // WebKit's automation session keeps no HTTP cache: there even the
+    // WebKit driven by WebDriver keeps no HTTP cache: there even the
     // page's preload of the .wasm and its fetch of it are two downloads.
-    const httpCache = skipIn(["webkit"], "its automation session has no HTTP cache to keep the page's files in");
+    const httpCache = skipIn(["webkit"], "driven by WebDriver it has no HTTP cache to keep the page's files in");
 
     it("fetches each file once on the first visit, the service worker's copies included", httpCache, async () => {
         // A browser of its own: nothing cached, no worker yet.
