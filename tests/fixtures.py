@@ -4,7 +4,8 @@ for the scripts (the C++ tests and the browser tests have a reader each of
 the same grammar, tests/program_texts.h and web/tests/fixtures.mjs).
 
 The fixtures are in the folder QV_SCREENS_DIR names (CTest sets it), or
-else tests/screens: whole screens, one row a line (banner.txt,
+else in build/screens, where the default build copies tests/screens with
+the version written into the banner: whole screens, one row a line (banner.txt,
 info_page.txt); the other texts (texts.txt); and the dialogue runs every
 driver makes (runs.txt, whose head describes the grammar of both).
 
@@ -19,7 +20,7 @@ import re
 import sys
 
 SCREENS = os.environ.get("QV_SCREENS_DIR") or os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "screens"
+    os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build", "screens"
 )
 
 ENTRY = re.compile(r"([a-z_0-9]+) +\|(.*)\|")

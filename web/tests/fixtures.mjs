@@ -2,7 +2,8 @@
 // for the browser tests (the C++ tests and the scripts have a reader each
 // of the same grammar, tests/program_texts.h and tests/fixtures.py). The
 // fixtures are in the folder QV_SCREENS_DIR names (CTest sets it), or else
-// tests/screens: whole screens, one row a line (banner.txt,
+// in build/screens, where the default build copies tests/screens with the
+// version written into the banner: whole screens, one row a line (banner.txt,
 // info_page.txt); the other texts (texts.txt); and the dialogue runs every
 // driver makes (runs.txt, whose head describes the grammar of both).
 import fs from "node:fs";
@@ -10,7 +11,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const SCREENS = process.env.QV_SCREENS_DIR || path.join(SOURCE, "tests/screens");
+const SCREENS = process.env.QV_SCREENS_DIR || path.join(SOURCE, "build/screens");
 
 const ENTRY = /^([a-z_0-9]+) +\|(.*)\|$/;
 const KEYS = ["Enter", "Space"]; // and any one character
