@@ -253,11 +253,37 @@ TEST(ComputeWeekdayOracle, EveryDayFrom1582To2500) {
     expect_console_untouched();
 }
 
-TEST(ComputeWeekdayOracle, LastDayOfEveryYearUpTo32767) {
+// The years of a range the oracle tries: every year of the range's first
+// and of its last 400-year cycle, where the count's bounds lie, so that
+// every place in the leap-year cycle is tried at both ends, and every 97th
+// year between them, which steps through the cycle's places too. The count
+// goes year by year from 1582, and a year before the reform writes its two
+// warning lines: trying every year of a range would cost a run under an
+// emulator many seconds.
+std::vector<int> years_sampled(int first, int last) {
+    constexpr int CYCLE = 400;
+    constexpr int STRIDE = 97;
+    std::vector<int> years;
+    for (int year = first; year < first + CYCLE; ++year) {
+        years.push_back(year);
+    }
+    for (int year = first + CYCLE; year <= last - CYCLE; year += STRIDE) {
+        years.push_back(year);
+    }
+    for (int year = last - CYCLE + 1; year <= last; ++year) {
+        years.push_back(year);
+    }
+    return years;
+}
+
+TEST(ComputeWeekdayOracle, LastDayOfYearsUpTo32767) {
     using namespace std::chrono;
     start_console();
     int mismatches = 0;
-    for (int y = 1582; y <= 32767 && mismatches < 10; ++y) {
+    for (const int y : years_sampled(1582, 32767)) {
+        if (mismatches >= 10) {
+            break;
+        }
         const sys_days date = year{y} / December / 31;
         if (compute_weekday(date_of(date)) != oracle_weekday(date)) {
             ADD_FAILURE() << y;
@@ -290,36 +316,12 @@ TEST(ComputeWeekdayOracle, DaysOutsideTheMonthOffsetFromItsFirst) {
     expect_console_untouched();
 }
 
-// The years before the reform the oracle tries: every year of the first and
-// of the last 400-year cycle of the range (-32768 itself stops), where the
-// count's bounds lie, so that every place in the leap-year cycle is tried
-// at both ends, and every 97th year between them, which steps through the
-// cycle's places too. (Each year writes its two warning lines: all 34,349
-// of them cost a run under an emulator many seconds.)
-std::vector<int> years_before_the_reform() {
-    constexpr int FIRST = -32767;
-    constexpr int LAST = 1581;
-    constexpr int CYCLE = 400;
-    constexpr int STRIDE = 97;
-    std::vector<int> years;
-    for (int year = FIRST; year < FIRST + CYCLE; ++year) {
-        years.push_back(year);
-    }
-    for (int year = FIRST + CYCLE; year <= LAST - CYCLE; year += STRIDE) {
-        years.push_back(year);
-    }
-    for (int year = LAST - CYCLE + 1; year <= LAST; ++year) {
-        years.push_back(year);
-    }
-    return years;
-}
-
 // Before the reform the count stands still at 1582: a common year answers
 // as 1582, a leap year as 1588, both beginning on a Friday.
 TEST(ComputeWeekdayOracle, YearsBeforeTheReformAnswerAs1582Or1588) {
     start_console(60, 3);
     int mismatches = 0;
-    for (const int year : years_before_the_reform()) {
+    for (const int year : years_sampled(-32767, 1581)) { // -32768 itself stops
         if (mismatches >= 10) {
             break;
         }
