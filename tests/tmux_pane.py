@@ -46,6 +46,10 @@ import time
 # Seconds for any one condition to come true: generous enough for a
 # sanitizer or valgrind build, or Wine's start, on a busy 2-core machine.
 TIMEOUT = 60.0
+# A wait looks again after FIRST_POLL_SECONDS, then twice as long each
+# time up to POLL_SECONDS: what comes at once is seen at once, and a long
+# wait costs the machine little.
+FIRST_POLL_SECONDS = 0.005
 POLL_SECONDS = 0.05
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -82,16 +86,18 @@ def check(condition, message):
 
 
 def wait_until(probe, what, every=POLL_SECONDS):
-    """Polls probe, every so many seconds, until it gives a true value,
-    which is returned."""
+    """Polls probe until it gives a true value, which is returned: soon at
+    first, then at most every so many seconds."""
     deadline = time.monotonic() + TIMEOUT
+    pause = min(every, FIRST_POLL_SECONDS)
     while True:
         value = probe()
         if value:
             return value
         if time.monotonic() > deadline:
             raise Failure("timed out waiting for " + what)
-        time.sleep(every)
+        time.sleep(pause)
+        pause = min(pause * 2, every)
 
 
 def proc_stat(pid):
@@ -406,9 +412,9 @@ class Pane:
         self.shell_status()
         return self.before, self.line_file("stty.after")
 
-    def expect_modes_given_back(self):
+    def expect_modes_given_back(self, what="the end"):
         before, after = self.stty_before_after()
-        check(after == before, f"terminal modes changed: {before} became {after}")
+        check(after == before, f"{what}: terminal modes changed: {before} became {after}")
 
     def stty_now(self, flags="-g"):
         result = subprocess.run(["stty", "-F", self.tty, flags], capture_output=True, text=True)

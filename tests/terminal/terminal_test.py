@@ -12,6 +12,7 @@ also reads QV_FIXED_EXERCISER (the same program linked at a fixed address)
 and QV_ADDR2LINE (the target's addr2line). (Command line: tests/harness.py.)
 """
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -377,10 +378,15 @@ ENDINGS = [
 ]
 
 
-def end_and_compare_modes(pane, what, end):
+def end_at_the_prompt(pane, what, end):
+    """Ends the program once it waits at its prompt with the terminal raw;
+    gives how it must have ended."""
     pane.expect_screen([">"], (2, 0), what + ": the prompt")
     check(pane.stty_now() != pane.before, what + ": the terminal was not made raw")
-    wanted = end(pane)
+    return end(pane)
+
+
+def compare_modes_after_end(pane, what, wanted):
     ending = pane.ending()
     check(ending == wanted, "%s: %s, wanted %s" % (what, ending, wanted))
     # The shell sees what it would see of the program run by itself.
@@ -389,14 +395,20 @@ def end_and_compare_modes(pane, what, end):
         pane.shell_status() == status,
         "%s: status %d, wanted %d" % (what, pane.shell_status(), status),
     )
-    pane.expect_modes_given_back()
+    pane.expect_modes_given_back(what)
 
 
 @case
 def terminal_given_back_at_every_end(exerciser):
-    for what, end in ENDINGS:
-        with start(exerciser, "read") as pane:
-            end_and_compare_modes(pane, what, end)
+    # Each end in a terminal of its own, every one begun before the first
+    # is checked, so that their waits overlap.
+    with contextlib.ExitStack() as panes:
+        started = [
+            (what, end, panes.enter_context(start(exerciser, "read"))) for what, end in ENDINGS
+        ]
+        ended = [(what, end_at_the_prompt(pane, what, end), pane) for what, end, pane in started]
+        for what, wanted, pane in ended:
+            compare_modes_after_end(pane, what, wanted)
 
 
 @case
