@@ -1,9 +1,10 @@
 # Shared part of the Linux cross toolchains (linux-i686.cmake and the
-# others set QV_CROSS_TRIPLET, QV_CROSS_PROCESSOR and QV_CROSS_QEMU, and
-# may set QV_CROSS_QEMU_OPTIONS, then include this file). Debian's cross compilers g++-<triplet> build against
-# the target's C library in /usr/<triplet>; the built programs run under
-# qemu's user-mode emulator with that directory as their root for the
-# loader and libraries, whether or not the system would start them itself.
+# others set QV_CROSS_TRIPLET, QV_CROSS_PROCESSOR and QV_CROSS_QEMU, may
+# set QV_CROSS_QEMU_OPTIONS, then include this file). Debian's cross
+# compilers g++-<triplet> build against the target's C library in
+# /usr/<triplet>; the built programs run under qemu's user-mode emulator
+# with that directory as their root for the loader and libraries, whether
+# or not the system would start them itself.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${QV_CROSS_PROCESSOR})
 
