@@ -28,5 +28,5 @@ endif()
 if(QV_WINE)
     set(QV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${QV_WINE} ${QV_WINE_PREFIX})
+        ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh --keep-server ${QV_WINE} ${QV_WINE_PREFIX})
 endif()

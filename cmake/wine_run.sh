@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine: wine_run.sh WINE PREFIX PROGRAM [ARGS...]
+# Runs a Windows program under Wine:
+#   wine_run.sh [--keep-server] WINE PREFIX PROGRAM [ARGS...]
 # The prefix is made on first use, under a lock, so that tests started in
 # parallel do not all try to make it at once; wine_run.sh WINE PREFIX,
 # with no program, only makes it (the build's step for the tests' prefix),
 # and fails when it could not. Wine's own chatter is off.
+#
+# Debian's wineserver ends the moment its last client has gone, so a suite
+# of short programs starts it again and again, each start costing more than
+# most tests, and a program that connects while it ends fails ("wine client
+# error:0: recvmsg: Connection reset by peer"). With --keep-server the
+# server stays 30 s after its last client, and one server serves the whole
+# suite. Without it the server ends as before, for callers that wait for
+# that end (wineserver --wait) to find the registry written.
 set -euo pipefail
+keep_server=false
+if [ "${1-}" = --keep-server ]; then
+    keep_server=true
+    shift
+fi
 wine=$1
 export WINEPREFIX=$2
 shift 2
@@ -35,5 +49,18 @@ if [ $# -eq 0 ]; then
     # The registry is written last, when the server ends.
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine_run.sh: $wine could not make $WINEPREFIX" >&2; exit 1; }
     exit 0
+fi
+if $keep_server; then
+    (
+        flock 9
+        # Where a server runs already, this one exits at once and that one
+        # serves. A new server's first program starts Wine's own services,
+        # which live as long as the server and hold open whatever output
+        # they inherit (a test's, which then never ends): a program of
+        # nothing, with no output, starts them here. Neither keeps the lock.
+        if "$(dirname "$wine")/wineserver" -p30 </dev/null >/dev/null 2>&1 9>&-; then
+            "${fixed_layout[@]}" "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+        fi
+    ) 9>"$WINEPREFIX.server.lock"
 fi
 exec "${fixed_layout[@]}" "$wine" "$@"
