@@ -575,6 +575,30 @@
         }
     }
 
+    // Resolves once the page's style sheets have come or failed. WebKit may
+    // run this deferred script before they have come; until then the
+    // terminal's box has no size to measure and its font face is unknown.
+    function styleSheetsSettled() {
+        const links = [...document.querySelectorAll('link[rel="stylesheet"]')];
+        const pending = links.filter((link) => !link.sheet);
+        if (pending.length === 0 || document.readyState === "complete") {
+            return Promise.resolve();
+        }
+        const eachSettled = pending.map(
+            (link) =>
+                new Promise(function (resolve) {
+                    link.addEventListener("load", resolve, { once: true });
+                    link.addEventListener("error", resolve, { once: true });
+                }),
+        );
+        // A sheet that failed before this ran sends no more events: the
+        // window's load comes after every sheet all the same.
+        const pageLoaded = new Promise(function (resolve) {
+            window.addEventListener("load", resolve, { once: true });
+        });
+        return Promise.race([Promise.all(eachSettled), pageLoaded]);
+    }
+
     async function openPage() {
         say("Caricamento del programma…");
         if (window.location.protocol === "file:") {
@@ -593,6 +617,7 @@
             );
             return;
         }
+        await styleSheetsSettled();
         const size = reserveTerminal();
         try {
             const [program, fontLoaded] = await Promise.all([
