@@ -216,15 +216,15 @@ void check_computation(std::string_view text, int status) {
     }
 }
 
-bool holds_whole_line(std::string_view text, const std::string& line) {
-    const std::string framed = std::string(LINE_END) + line + std::string(LINE_END);
+bool holds_whole_line(std::string_view text, std::string_view line) {
+    const std::string framed = std::string(LINE_END) + std::string(line) + std::string(LINE_END);
     return text.find(framed) != std::string_view::npos;
 }
 
 // Only whole lines count: the echo of a line being typed can hold any of
 // these texts, even right after a line end, as long as no Enter follows it.
 bool holds_calendar_line(std::string_view text) {
-    for (const std::string& line : {MONTH_LINE, WARNING_FIRST, WARNING_SECOND}) {
+    for (const std::string_view line : {MONTH_LINE, WARNING_FIRST, WARNING_SECOND}) {
         if (holds_whole_line(text, line)) {
             return true;
         }
